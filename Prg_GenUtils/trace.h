@@ -1,0 +1,90 @@
+#pragma once
+// Routine-name trace stack, debug list and the error reporters.
+//
+// Every routine of substance pushes its lower-case name on entry and pops it on return; use the
+// RAII guard:
+//     NameGuard guard("rkirdf");            // DEBUG_SUBNAM(true, ...) / (false, ...)
+//     NameGuard guard("scfkrv", idebug);    // DEBUG_INI: level returned in idebug
+// A guard pops its name when the scope ends normally.  When the scope is left by an exception
+// (a fatal stop or a looping state failure) the name is removed silently, so the stack stays
+// consistent for the catch site.  Routines that return with their name still pushed call
+// guard.release().
+//
+// Reporters print on the listing unit io_units.iout.  A fatal report outside looping mode ends
+// the run (stop_run(kExitFatal)).  In looping mode (Mod_TracErr.lloop) a fatal report prints the
+// two looping lines, counts the error, marks lfail(ilev) and throws StateFailure.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "Prg_GenUtils/run_stop.h"
+
+namespace krv {
+
+constexpr int maxsub = 60;  // routine-name stack entries (the 60th push is fatal)
+constexpr int maxout = 50;  // debug-list entries
+
+struct TraceState {
+    std::array<std::string, maxsub + 1> labsub{};  // 1-based; 20-character names
+    std::array<int, maxsub + 1> levsub{};          // debug level with each entry
+    int nsub = 0;                                  // entries in use
+    std::array<std::string, maxout + 1> labout{};  // debug list names (20 characters)
+    std::array<int, maxout + 1> levout{};          // debug list levels 1..3
+    int nout = 0;
+    int idebug = 0;     // debug level of the running routine
+    int nerr = 0;       // count of recoverable errors
+    bool lloop = false; // eigenstate-looping mode
+    int ilev = 1;       // level being computed (1 or 2)
+    std::array<bool, 3> lfail{};  // lfail[1], lfail[2]: state failed
+    int track_alloc = -1;         // live allocations (-1: tracking off)
+};
+inline TraceState Mod_TracErr;
+
+// Stack and debug list.
+void DEBUG_SUBNAM(bool push, std::string_view name);
+void DEBUG_INI(std::string_view name, int& level);
+void DEBUG_PRG();
+
+class NameGuard {
+public:
+    explicit NameGuard(std::string_view name);
+    NameGuard(std::string_view name, int& level);
+    ~NameGuard();
+    void release() { active_ = false; }  // leave the name on the stack
+    NameGuard(const NameGuard&) = delete;
+    NameGuard& operator=(const NameGuard&) = delete;
+
+private:
+    std::string name_;
+    int depth_;
+    int uncaught_;
+    bool active_ = true;
+};
+
+// Reporters.
+void WR_ERM(bool fatal, bool print, std::string_view message);
+void WR_ERI(bool fatal, bool print, std::string_view name, int value, std::string_view message);
+void WR_ERI2(bool fatal, bool print, std::string_view name1, int value1, std::string_view name2,
+             int value2, std::string_view message);
+void WR_ERD(bool fatal, bool print, std::string_view name, double value, std::string_view message);
+void WR_ERL(bool fatal, bool print, std::string_view name, std::string_view value,
+            std::string_view message);
+[[noreturn]] void WR_ERH(bool print, std::string_view name, std::string_view module,
+                         std::string_view message);
+void WR_ERX(bool fatal, bool print, std::string_view routine, std::string_view message);
+void WR_ERO(bool fatal, bool print, int iorb, std::string_view message);
+void WR_TRACE(bool fatal, bool print);
+[[noreturn]] void WR_TRMATH();
+void WR_ALLOC(std::string_view names, int status);
+void WR_OPEN(int unit, int status);
+void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,
+            std::string_view needed_name, int needed_value, std::string_view message);
+
+// Orbital labels for WR_ERO: set by the orbital table owner (jj labels, 8 characters).
+using OrbitalLabelFn = std::string (*)(int iorb);
+void set_orbital_label_source(OrbitalLabelFn fn);
+
+// Writes one listing line (advances the shared line counter of the page titles).
+void listing(std::string_view line);
+
+}  // namespace krv

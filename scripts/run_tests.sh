@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a Release build and an AddressSanitizer + UBSan build (with the
+# 1-based arrays bounds-checked), then the fuzz smoke run when the fuzz targets exist.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install_deps.sh"
+jobs="$(nproc)"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j"$jobs"
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV_SANITIZE=ON -DKRV_BENCH=OFF >/dev/null
+cmake --build "$root/build-asan" -j"$jobs"
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
+if [ -x "$root/scripts/fuzz_smoke.sh" ] || [ -f "$root/scripts/fuzz_smoke.sh" ]; then
+  bash "$root/scripts/fuzz_smoke.sh"
+fi
