@@ -36,15 +36,19 @@ std::string A(std::string_view s, int w = -1);
 // nX: n blanks.
 inline std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }
 
-// List-directed items as gfortran writes them with WRITE(u,*): each returns the item with the
-// leading separator blank(s) gfortran puts before it, so a list-directed line is
-// " " is not added again: line = fmt::ld_start() + ld(x) + ld(y) ...
-// gfortran: a record starts with one blank; a REAL(8) item is printed in a 25-character field
-// (e.g. "   2.4796838094753517     "), an INTEGER(4) in 12, a LOGICAL as "T"/"F" in 2,
-// a character item as it stands (no separator between two adjacent character items).
+// List-directed items as gfortran writes them with WRITE(u,*).  Each ld() returns one item with
+// the blank gfortran puts before it (the first item's blank is the record's leading blank), so a
+// record of numbers is ld(x) + ld(y) + ...; a character item that follows another character
+// item gets no blank, which ListLine takes care of.
+// gfortran forms: REAL(8) in a 25-character field, 17 significant digits, fixed form for
+// 0.1 <= |x| < 1e17 with five trailing blanks (" en_photon" then "   2.4796838094753517     "),
+// otherwise 1PE25.16E3 ("   9.1126705055207743E-002"); REAL(4) in 16 characters with 9 digits
+// ("   2.47968388    ", "   1.00000005E-03"); INTEGER(4) in 11, INTEGER(8) (and long) in 20;
+// LOGICAL as " T" / " F"; a character item as it stands.
 std::string ld(double v);
 std::string ld(float v);
 std::string ld(int v);
+std::string ld(long v);
 std::string ld(long long v);
 std::string ld(bool v);
 std::string ld(std::string_view s);
@@ -55,13 +59,18 @@ public:
     ListLine& operator<<(double v);
     ListLine& operator<<(float v);
     ListLine& operator<<(int v);
+    ListLine& operator<<(long v);
     ListLine& operator<<(long long v);
     ListLine& operator<<(bool v);
     ListLine& operator<<(std::string_view s);
     ListLine& operator<<(const char* s) { return *this << std::string_view(s); }
+    ListLine& operator<<(const std::string& s) { return *this << std::string_view(s); }
+    // A single character is a one-character text item, not a number.
+    ListLine& operator<<(char c);
     const std::string& str() const { return line_; }
 
 private:
+    ListLine& put_number(const std::string& item);
     std::string line_;
     bool last_was_char_ = false;
     bool empty_ = true;

@@ -21,6 +21,7 @@ constexpr int kIostatMismatch = 24;    // options do not fit the existing file
 constexpr int kIostatMissing = 29;     // STATUS=OLD and the file does not exist
 constexpr int kIostatOtherOpen = 107;  // reserved: another "file exists" code
 constexpr int kIostatEnd = -1;         // end of file on read
+constexpr int kIostatDamaged = 5017;   // unformatted record framing damaged (bad length marker)
 
 // OPEN.  name is ignored for Scratch (a temporary file, removed when closed); an empty name for
 // another status connects the unit to "fort.<unit>" as gfortran does.  Returns the iostat: 0 on
@@ -38,7 +39,10 @@ bool is_open(int unit);
 std::string inquire_name(int unit);
 bool file_exists(std::string_view name);
 // Detach a unit number from the table without touching the file (used by the run reset).
+// Open units are flushed and their files closed; scratch files are removed.
 void reset_all();
+// True when a write or flush on the unit failed (disk full, read-only file, ...).
+bool write_failed(int unit);
 
 // Standard output / standard error "units": unit 6 is a file like any other in this program;
 // console lines go through these.
@@ -69,7 +73,9 @@ public:
     RecordWriter& bytes(const void* p, std::size_t n);
     template <class T>
     RecordWriter& array(const T* p, std::size_t n) { return bytes(p, n * sizeof(T)); }
-    void write();  // writes the record (markers, payload, markers)
+    // Writes the record (marker, payload, marker) and empties the payload for the next record.
+    // Writing on a unit that is not open connects it to "fort.<unit>" (status Unknown).
+    void write();
     const std::vector<unsigned char>& payload() const { return buf_; }
 
 private:
@@ -83,7 +89,8 @@ private:
 class RecordReader {
 public:
     explicit RecordReader(int unit) : unit_(unit) {}
-    // Returns 0 on success, kIostatEnd at end of file, another positive code for a damaged record.
+    // Returns 0 on success, kIostatEnd at end of file (or on a unit that is not open),
+    // kIostatDamaged for a damaged record (the file position is then left before it).
     int read();
     int32_t i4();
     int16_t i2();
@@ -105,7 +112,7 @@ private:
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
-// Skip one unformatted record without decoding it; returns 0 or kIostatEnd.
+// Skip one unformatted record without decoding it; returns 0, kIostatEnd or kIostatDamaged.
 int skip_record(int unit);
 
 // Confine file names to the working directory (absolute names and ".." refused with

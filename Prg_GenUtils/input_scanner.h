@@ -1,13 +1,25 @@
 #pragma once
 // The deck's free-field scanner and typed field readers.
+//
+// Records are read from unit io_units.iin, 72 columns each; columns 1-4 are the label zone and
+// fields stand in columns 5-72, separated by blanks.  A record with "#" in column 1 is a comment
+// and is never counted.  A field ":" or a record labelled "end " is a list end.  Every malformed
+// value is reported on the listing with the record and the field marked, and ends the run.
+// End of file while a field is wanted is a fatal report naming the unit and its file.
 #include <string>
+#include <string_view>
 
 namespace krv {
+
+constexpr int kRecordWidth = 72;     // deck columns looked at
+constexpr int kFirstFieldCol = 5;    // first column after the label zone
+constexpr int kFieldWidth = kRecordWidth - kFirstFieldCol + 1;  // 68
 
 struct InputBuffer {
     std::string inprec = std::string(72, ' ');  // last record read, 72 columns
     std::string inplab = "    ";                // columns 1-4, lower-cased (label zone)
-    std::string inpfld;                          // current field (lower-cased, no parentheses)
+    std::string inpfld = std::string(68, ' ');  // current field (lower-cased, no parentheses),
+                                                // blank-padded to 68 characters
     int ifld_first = 1, ifld_last = 0;           // current field is inpfld(ifld_first:ifld_last)
     int icol_first = 0, icol_last = 72;          // record columns of the current field
     int nrec_inp = 0;                            // records read ("input line")
@@ -27,7 +39,15 @@ void FIN_RV(double& rvalue, int& istart, int iend, int& ierr);
 void FIN_IV(int& ivalue, int& istart, int& ierr);
 void FIN_ER(std::string_view reader, int ierr);
 [[noreturn]] void FIN_PL();
+// End of file on an input unit (the deck, the driver file, or the title-card reader's unit):
+// reports the unit, its file and the input line, then ends the run.
+[[noreturn]] void FIN_EOF(int unit);
 // The current field as a string (inpfld(ifld_first:ifld_last)).
 std::string current_field();
+
+// Makes the next field come from the next record (the title-card reader calls it after a card).
+void scanner_next_record();
+// Back to the start-of-run deck position (tests, fuzzing).
+void reset_input_buffer();
 
 }  // namespace krv

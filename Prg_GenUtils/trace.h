@@ -14,6 +14,7 @@
 // the run (stop_run(kExitFatal)).  In looping mode (Mod_TracErr.lloop) a fatal report prints the
 // two looping lines, counts the error, marks lfail(ilev) and throws StateFailure.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,7 @@ struct TraceState {
     int ilev = 1;       // level being computed (1 or 2)
     std::array<bool, 3> lfail{};  // lfail[1], lfail[2]: state failed
     int track_alloc = -1;         // live allocations (-1: tracking off)
+    int idebug_alloc = 0;         // debug level of the pseudo-routine "alloc" (allocation log)
 };
 inline TraceState Mod_TracErr;
 
@@ -49,15 +51,15 @@ class NameGuard {
 public:
     explicit NameGuard(std::string_view name);
     NameGuard(std::string_view name, int& level);
-    ~NameGuard();
+    ~NameGuard() noexcept(false);  // a mismatched pop is a fatal report, which throws
     void release() { active_ = false; }  // leave the name on the stack
     NameGuard(const NameGuard&) = delete;
     NameGuard& operator=(const NameGuard&) = delete;
 
 private:
-    std::string name_;
-    int depth_;
-    int uncaught_;
+    std::array<char, 20> name_;  // the name as stored on the stack (20 characters)
+    int depth_;                  // stack entry the name occupies
+    int uncaught_;               // exceptions in flight when the guard was made
     bool active_ = true;
 };
 
@@ -84,7 +86,24 @@ void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::strin
 using OrbitalLabelFn = std::string (*)(int iorb);
 void set_orbital_label_source(OrbitalLabelFn fn);
 
-// Writes one listing line (advances the shared line counter of the page titles).
+// Writes one listing line and advances the page line counter listing_state.nline
+// (Prg_GenUtils/page_titles.h).  While the listing unit is not open (before the driver file is
+// read) the line goes to standard output.
 void listing(std::string_view line);
+// The same for a line made of pieces: listing({" Error # ", fmt::I(status, 5), text}).
+void listing(std::initializer_list<std::string_view> pieces);
+
+// Pieces of the report layout, shared with the allocation checks.
+constexpr int kNameWidth = 20;             // width of a stack name and of the routine cell
+std::string routine_cell();                // top of the stack, or "  MAIN" padded to 20
+std::string fit_name(std::string_view name);  // cut/pad to 20 and left-adjust, as stored
+// The calling sequence (" MAIN", then arrow and name cells three per line); empty when the
+// stack is empty.
+void write_calling_sequence();
+// " FATAL ERROR JOB ENDED ..." after an empty line, then stop_run(kExitFatal), in looping mode too.
+[[noreturn]] void fatal_job_end();
+
+// Back to the start-of-run state (tests, fuzzing): empty stack and debug list, no errors.
+void reset_trace_state();
 
 }  // namespace krv

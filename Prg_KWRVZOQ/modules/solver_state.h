@@ -1,0 +1,34 @@
+#pragma once
+// solver_state: the one record through which the radial solvers exchange their parameters
+// (besides the work vectors of Mod_RadMesh with their origin series).
+namespace krv {
+
+struct solver_state_t {
+    double alpha = 0.007297352567899266;  // 1/c: fine-structure constant divided by the input
+                                          // light-speed multiplier (IN1_KWRVZOQ)
+    double gam = 0.0;     // leading power of the origin series of P and Q
+    double p0 = 0.0;      // leading origin coefficient of P
+    double q0 = 0.0;      // leading origin coefficient of Q (Klein-Gordon: gam * p0)
+    double twomc = 0.0;   // M = 2 m / alpha with the reduced mass of the particle solved for
+    double aener = 0.0;   // alpha * E of the current trial energy
+    double vkappa = 0.0;  // kappa (Dirac) or l (Klein-Gordon) as a real number
+    int imin_pot = 0;     // grid index of the minimum of the effective potential
+    int mtp = 0;          // matching point (odd grid index)
+    int mtp_mode = 0;     // kernel mode: 0 search, < 0 reuse and take the sources there, > 0
+                          // reuse, > 10 also reuse the end point
+    int mode_req = 0;     // mode requested for the next kernel call (0 or 11)
+    int nstep_e = 0;      // energy steps since the last potential set-up
+    int nesnod = 0;       // energy changes of the node loop
+    int isecant = 0;      // 0 secant allowed, 1 just switched off, -1 off
+    int nodes = 0;        // node count of the last solution plus one; -1 after a matching move
+    int nodes_req = 0;    // required node count plus one, |n| - l
+    double tol_e = 0.0;   // tolerance on |dE/E|
+    double zsolv = 0.0;   // nuclear charge seen by the solvers
+    int ino_defcor = 0;   // nonzero: one elimination run without deferred correction
+    int meth = 0;         // SCF solution method 0-4 (5: B-spline solver)
+    int max_eadj = 40;    // energy steps of one solver call (the SCF input's nsat_max)
+    int isingle = 0;      // single-step switch
+};
+inline solver_state_t solver_state;
+
+}  // namespace krv
