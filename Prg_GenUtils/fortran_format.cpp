@@ -15,8 +15,10 @@ namespace {
 
 // A double has at most 767 significant decimal digits; beyond this every digit is zero.
 constexpr int kMaxExactDigits = 780;
-// Room for the integer part of the largest double, a point and kMaxExactDigits decimals.
-constexpr int kFixedBufSize = 320 + kMaxExactDigits;
+// Its exact expansion ends at most 1074 places after the point (2^-1074).
+constexpr int kMaxExactDecimals = 1074;
+// Room for the integer part of the largest double, a point and kMaxExactDecimals decimals.
+constexpr int kFixedBufSize = 320 + kMaxExactDecimals;
 constexpr int kSciBufSize = kMaxExactDigits + 16;
 
 // Digits of a nonnegative finite value rounded to ndig significant digits: out[0..ndig) holds
@@ -76,7 +78,7 @@ std::string scaled_integer(double a, int p)
     std::string n;
     if (a == 0.0) return n;
     if (p >= 0) {
-        const int prec = p < kMaxExactDigits ? p : kMaxExactDigits;
+        const int prec = p < kMaxExactDecimals ? p : kMaxExactDecimals;
         char buf[kFixedBufSize];
         const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, prec);
         n.reserve(static_cast<std::size_t>(res.ptr - buf) + static_cast<std::size_t>(p - prec));
@@ -102,7 +104,7 @@ std::string scaled_integer(double a, int p)
         bool above_half = exact[0] > '5';
         if (exact[0] == '5')
             for (int i = 1; i < kMaxExactDigits && !above_half; ++i) above_half = exact[i] != '0';
-        if (above_half) n = "1";
+        if (above_half) n.push_back('1');
     }
     return n;
 }
@@ -331,19 +333,27 @@ constexpr int kLdExpReal4 = 2;
 constexpr int kLdWidthInt4 = 11;
 constexpr int kLdWidthInt8 = 20;
 
-std::string ld_real(double v, int w, int d, int e)
+std::string blank_then(const std::string& item)
 {
-    std::string s(1, ' ');
-    s += general_form(v, w, d, e, 1);
+    std::string s;
+    s.reserve(item.size() + 1);
+    s.push_back(' ');
+    s.append(item);
     return s;
 }
 }  // namespace
 
-std::string ld(double v) { return ld_real(v, kLdWidthReal8, kLdDigitsReal8, kLdExpReal8); }
-std::string ld(float v) { return ld_real(v, kLdWidthReal4, kLdDigitsReal4, kLdExpReal4); }
-std::string ld(int v) { return " " + I(v, kLdWidthInt4); }
-std::string ld(long v) { return " " + I(v, kLdWidthInt8); }
-std::string ld(long long v) { return " " + I(v, kLdWidthInt8); }
+std::string ld(double v)
+{
+    return blank_then(general_form(v, kLdWidthReal8, kLdDigitsReal8, kLdExpReal8, 1));
+}
+std::string ld(float v)
+{
+    return blank_then(general_form(v, kLdWidthReal4, kLdDigitsReal4, kLdExpReal4, 1));
+}
+std::string ld(int v) { return blank_then(I(v, kLdWidthInt4)); }
+std::string ld(long v) { return blank_then(I(v, kLdWidthInt8)); }
+std::string ld(long long v) { return blank_then(I(v, kLdWidthInt8)); }
 std::string ld(bool v) { return v ? " T" : " F"; }
 std::string ld(std::string_view s)
 {

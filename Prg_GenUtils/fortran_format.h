@@ -5,7 +5,12 @@
 // these items; no other code formats numbers.  Each function returns the characters of one edit
 // descriptor applied to one value; a line is the concatenation of items, e.g.
 //     line = " Configuration" + fmt::I(n, 5) + fmt::X(2) + text;
-// Overflowing fields are filled with asterisks as gfortran does.
+// Overflowing fields are filled with asterisks as gfortran does.  Real values are rounded from
+// their exact binary value to the nearest, ties to even (0.125 in F5.2 is " 0.12"); negative
+// values and -0.0 keep their sign when they print as zero ("-0.000"); Infinity and NaN are
+// written as gfortran writes them ("Infinity", "-Inf", "NaN", right-justified).
+// Descriptors gfortran rejects at run time (Iw.m with m > w, Ew.d with k outside -d < k <= d+1,
+// a negative d) give a field of asterisks here.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +19,9 @@ namespace krv::fmt {
 
 // Iw and Iw.m (m < 0: no minimum digits).  I0 (w == 0): minimal width.
 std::string I(long long v, int w, int m = -1);
-// Fw.d; kP scale factor with F (rarely used) through k.
+// Fw.d; kP scale factor with F (rarely used) through k: the value printed is v * 10^k.  The
+// zero before the point of a value below one is dropped when the field is too narrow (F4.3 of
+// 0.5 is ".500"), except with d == 0 ("0.").
 std::string F(double v, int w, int d, int k = 0);
 // Ew.d[Ee] with scale factor k (kPEw.d): k = 0 gives 0.ddddE+xx, k = 1 gives d.dddE+xx.
 // e = 0: default exponent (two digits; three digits drop the letter, e.g. "0.10000000+101").
@@ -26,14 +33,17 @@ inline std::string PE(double v, int w, int d) { return E(v, w, d, 1); }
 inline std::string PD(double v, int w, int d) { return D(v, w, d, 1); }
 // ESw.d[Ee]: scientific, one nonzero digit before the point.
 std::string ES(double v, int w, int d, int e = 0);
-// Gw.d (general).
+// Gw.d (general): Fw'.d' followed by four blanks when 0.1 <= |v| < 10^d after rounding to d
+// digits (zero included), Ew.d otherwise; the boundary is judged in double precision as
+// gfortran does (9.95 in G9.2 is "  10.    ").
 std::string G(double v, int w, int d);
 // Lw: w-1 blanks then T or F.
 std::string L(bool v, int w);
 // A (w < 0: the text as it stands) and Aw (right-justified when shorter, cut to its first w
 // characters when longer).
 std::string A(std::string_view s, int w = -1);
-// nX: n blanks.
+// nX: n blanks.  gfortran writes nothing for an nX that ends a record (WRITE '(A,3X)' 'a'
+// gives "a"), so a line must not end with X().
 inline std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }
 
 // List-directed items as gfortran writes them with WRITE(u,*).  Each ld() returns one item with

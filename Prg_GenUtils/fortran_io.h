@@ -23,23 +23,27 @@ constexpr int kIostatOtherOpen = 107;  // reserved: another "file exists" code
 constexpr int kIostatEnd = -1;         // end of file on read
 constexpr int kIostatDamaged = 5017;   // unformatted record framing damaged (bad length marker)
 
-// OPEN.  name is ignored for Scratch (a temporary file, removed when closed); an empty name for
-// another status connects the unit to "fort.<unit>" as gfortran does.  Returns the iostat: 0 on
-// success, one of the codes above otherwise.  Reopening an open unit closes it first.
+// OPEN.  name is ignored for Scratch (a temporary file in $TMPDIR, or in the working directory
+// when TMPDIR is not set, removed from the directory at once and gone when closed); an empty name
+// for another status connects the unit to "fort.<unit>" as gfortran does; trailing blanks of a
+// name are dropped.  The file is positioned at its start.  Returns the iostat: 0 on success, one
+// of the codes above otherwise (kIostatMismatch also for a directory, a name refused by the
+// confinement or a file that cannot be opened).  Reopening an open unit closes it first.
 int open(int unit, std::string_view name, Status status, Form form = Form::Formatted);
 // CLOSE (scratch files are always deleted).  Closing a unit that is not open does nothing.
 void close(int unit, Disposition disp = Disposition::Keep);
 void close_all();  // flush and close every unit (orderly stop)
 void flush_all();
 void rewind(int unit);
-// BACKSPACE one record (formatted or unformatted).
+// BACKSPACE one record (formatted or unformatted); after an end of file it steps back over the
+// end of file only, so that a following write appends.
 void backspace(int unit);
 // INQUIRE: whether the unit is open and the name of its file ("" when not open).
 bool is_open(int unit);
 std::string inquire_name(int unit);
 bool file_exists(std::string_view name);
-// Detach a unit number from the table without touching the file (used by the run reset).
-// Open units are flushed and their files closed; scratch files are removed.
+// Detach every unit from the table without removing any named file (used by the run reset and
+// the test resets): pending output is flushed, the streams closed, scratch files vanish.
 void reset_all();
 // True when a write or flush on the unit failed (disk full, read-only file, ...).
 bool write_failed(int unit);
@@ -52,7 +56,8 @@ void write_console(std::string_view line);
 // Write one record (a newline is added).
 void write_line(int unit, std::string_view line);
 // Read one record: the line without its newline and without a trailing carriage return.
-// Returns false at end of file (line is then empty).
+// Returns false at end of file or on a unit that is not open (line is then empty).  Accessing a
+// unit with the other form (formatted / unformatted) throws std::logic_error.
 bool read_line(int unit, std::string& line);
 // Read one record and blank-pad or cut it to width characters (a Fortran A<width> read).
 bool read_record(int unit, std::string& line, int width);

@@ -41,8 +41,8 @@ double power_of_ten(long long n) {
 
 // Reads the next record that is not a comment.  Returns false when the record is a list end
 // reported to the caller (at_end = -1).
-bool read_next_record(int lpass, int &at_end) {
-    InputBuffer &b = input_buffer;
+bool read_next_record(int lpass, int& at_end) {
+    InputBuffer& b = input_buffer;
     std::string rec;
     for (;;) {
         if (!fio::read_record(io_units.iin, rec, kRecordWidth))
@@ -67,7 +67,7 @@ bool read_next_record(int lpass, int &at_end) {
 
 // Record line and the marker line with asterisks under the current field's columns.
 void write_record_and_marker() {
-    const InputBuffer &b = input_buffer;
+    const InputBuffer& b = input_buffer;
     listing({" ", b.inprec});
     std::string mark(static_cast<std::size_t>(kFieldWidth), ' ');
     for (int c = b.icol_first; c <= b.icol_last; ++c)
@@ -104,15 +104,15 @@ void reset_input_buffer() { input_buffer = {}; }
 void scanner_next_record() { input_buffer.icol_last = kRecordWidth; }
 
 std::string current_field() {
-    const InputBuffer &b = input_buffer;
+    const InputBuffer& b = input_buffer;
     if (b.ifld_last < b.ifld_first)
         return std::string();
     return b.inpfld.substr(static_cast<std::size_t>(b.ifld_first - 1),
                            static_cast<std::size_t>(b.ifld_last - b.ifld_first + 1));
 }
 
-void FIN_CH(int &at_end, int lpass, int &nlen) {
-    InputBuffer &b = input_buffer;
+void FIN_CH(int& at_end, int lpass, int& nlen) {
+    InputBuffer& b = input_buffer;
     const bool max_rule = nlen < 0;
     const int limit = max_rule ? -nlen : nlen;
     at_end = 0;
@@ -173,9 +173,9 @@ void FIN_CH(int &at_end, int lpass, int &nlen) {
     }
 }
 
-void FIN_RP(int &nrep, int &istart, int &ierr) {
-    const InputBuffer &b = input_buffer;
-    const std::string &f = b.inpfld;
+void FIN_RP(int& nrep, int& istart, int& ierr) {
+    const InputBuffer& b = input_buffer;
+    const std::string& f = b.inpfld;
     ierr = 0;
     nrep = 1;
     istart = b.ifld_first;
@@ -217,9 +217,9 @@ void FIN_RP(int &nrep, int &istart, int &ierr) {
     istart = star + 1;
 }
 
-void FIN_IV(int &ivalue, int &istart, int &ierr) {
-    const InputBuffer &b = input_buffer;
-    const std::string &f = b.inpfld;
+void FIN_IV(int& ivalue, int& istart, int& ierr) {
+    const InputBuffer& b = input_buffer;
+    const std::string& f = b.inpfld;
     const int last = b.ifld_last;
     ierr = 0;
     int i = istart;
@@ -255,8 +255,8 @@ void FIN_IV(int &ivalue, int &istart, int &ierr) {
     istart = i;
 }
 
-void FIN_RV(double &rvalue, int &istart, int iend, int &ierr) {
-    const std::string &f = input_buffer.inpfld;
+void FIN_RV(double& rvalue, int& istart, int iend, int& ierr) {
+    const std::string& f = input_buffer.inpfld;
     auto at = [&](int i) { return f[static_cast<std::size_t>(i - 1)]; };
     ierr = 0;
     int i = istart;
@@ -327,7 +327,7 @@ void FIN_RV(double &rvalue, int &istart, int iend, int &ierr) {
     istart = i;
 }
 
-void REC_NR(double &rvalue, int &nrep, int lpass, int &at_end) {
+void REC_NR(double& rvalue, int& nrep, int lpass, int& at_end) {
     int nlen = 0;
     FIN_CH(at_end, lpass, nlen);
     if (at_end != 0)
@@ -338,7 +338,7 @@ void REC_NR(double &rvalue, int &nrep, int lpass, int &at_end) {
     FIN_RP(n, istart, ierr);
     if (ierr != 0)
         reader_error("rec_nr", ierr);
-    const InputBuffer &b = input_buffer;
+    const InputBuffer& b = input_buffer;
     int slash = 0;
     for (int i = istart; i <= b.ifld_last; ++i)
         if (b.inpfld[static_cast<std::size_t>(i - 1)] == '/') {
@@ -367,7 +367,7 @@ void REC_NR(double &rvalue, int &nrep, int lpass, int &at_end) {
     nrep = n;
 }
 
-void REC_1I(int &ivalue, int lpass, int &at_end) {
+void REC_1I(int& ivalue, int lpass, int& at_end) {
     int nlen = 0;
     FIN_CH(at_end, lpass, nlen);
     if (at_end != 0)
@@ -387,7 +387,7 @@ void REC_1I(int &ivalue, int lpass, int &at_end) {
     ivalue = v;
 }
 
-void REC_LOG(bool &lvalue) {
+void REC_LOG(bool& lvalue) {
     int at_end = 0;
     int nlen = 0;
     FIN_CH(at_end, 1, nlen);
@@ -400,7 +400,7 @@ void REC_LOG(bool &lvalue) {
         reader_error("rec_log", 4);
 }
 
-void REC_YN(int &ivalue, bool &lvalue) {
+void REC_YN(int& ivalue, bool& lvalue) {
     int at_end = 0;
     int nlen = 0;
     FIN_CH(at_end, 1, nlen);
@@ -444,7 +444,7 @@ void FIN_PL() {
 }
 
 void FIN_EOF(int unit) {
-    const InputBuffer &b = input_buffer;
+    const InputBuffer& b = input_buffer;
     std::string file = fio::inquire_name(unit);
     if (file.empty())
         file = "(no file)";

@@ -14,6 +14,7 @@ struct ListingState {
     int nline0 = kDefaultPageLength;  // page length
     int npage = 0;                 // pages started in this case
     bool prt_ener = false;         // true exactly when the last WR_TITL started a page
+                                   // (also called lnew_page)
 };
 inline ListingState listing_state;
 

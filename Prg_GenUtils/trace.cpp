@@ -39,14 +39,14 @@ Name20 fit20(std::string_view name) {
     return out;
 }
 
-bool is_blank(const Name20 &n) {
+bool is_blank(const Name20& n) {
     for (char c : n)
         if (c != ' ')
             return false;
     return true;
 }
 
-std::string_view view(const Name20 &n) { return std::string_view(n.data(), n.size()); }
+std::string_view view(const Name20& n) { return std::string_view(n.data(), n.size()); }
 
 int trimmed_length(std::string_view s) {
     std::size_t n = s.size();
@@ -57,7 +57,7 @@ int trimmed_length(std::string_view s) {
 
 // Stores a name at the next stack position without any check.
 void store_top(std::string_view name20) {
-    TraceState &t = Mod_TracErr;
+    TraceState& t = Mod_TracErr;
     ++t.nsub;
     t.labsub[t.nsub].assign(name20.data(), name20.size());
     t.levsub[t.nsub] = 0;
@@ -65,8 +65,8 @@ void store_top(std::string_view name20) {
 
 // Push with the overflow rule: the 60th entry receives the name of the routine that found the
 // overflow, and the report is fatal.
-void push_checked(const Name20 &name, std::string_view overflow_owner) {
-    TraceState &t = Mod_TracErr;
+void push_checked(const Name20& name, std::string_view overflow_owner) {
+    TraceState& t = Mod_TracErr;
     if (t.nsub + 1 >= maxsub) {
         t.nsub = maxsub;
         t.labsub[maxsub] = fit_name(overflow_owner);
@@ -77,12 +77,12 @@ void push_checked(const Name20 &name, std::string_view overflow_owner) {
 }
 
 void restore_level_from_top() {
-    TraceState &t = Mod_TracErr;
+    TraceState& t = Mod_TracErr;
     t.idebug = t.nsub > 0 ? t.levsub[t.nsub] : 0;
 }
 
-void pop_checked(const Name20 &name, std::string_view given) {
-    TraceState &t = Mod_TracErr;
+void pop_checked(const Name20& name, std::string_view given) {
+    TraceState& t = Mod_TracErr;
     if (t.nsub <= 0) {
         // Nothing to compare with: a pop without its push is a programming fault.
         WR_ERL(true, true, "subnam", given,
@@ -123,19 +123,19 @@ std::string fit_name(std::string_view name) {
 }
 
 std::string routine_cell() {
-    const TraceState &t = Mod_TracErr;
+    const TraceState& t = Mod_TracErr;
     if (t.nsub > 0)
         return t.labsub[t.nsub];
     return std::string(kMainCell);
 }
 
-void listing(std::initializer_list<std::string_view> pieces) {
+void listing(std::initializer_list<std::string_view> items) {
     std::size_t n = 0;
-    for (std::string_view p : pieces)
+    for (std::string_view p : items)
         n += p.size();
     std::string line;
     line.reserve(n);
-    for (std::string_view p : pieces)
+    for (std::string_view p : items)
         line.append(p.data(), p.size());
     listing(std::string_view(line));
 }
@@ -168,7 +168,7 @@ void DEBUG_SUBNAM(bool push, std::string_view name) {
     pop_checked(n, name);
 }
 
-void DEBUG_INI(std::string_view name, int &level) {
+void DEBUG_INI(std::string_view name, int& level) {
     level = 0;
     const Name20 n = fit20(name);
     const int len = trimmed_length(view(n));
@@ -177,7 +177,7 @@ void DEBUG_INI(std::string_view name, int &level) {
         return;
     }
     push_checked(n, "debug_ini");
-    TraceState &t = Mod_TracErr;
+    TraceState& t = Mod_TracErr;
     const std::string_view key(n.data(), static_cast<std::size_t>(len));
     int found = 0;
     for (int i = 1; i <= t.nout && i <= maxout; ++i) {
@@ -196,7 +196,7 @@ void DEBUG_INI(std::string_view name, int &level) {
 }
 
 void DEBUG_PRG() {
-    TraceState &t = Mod_TracErr;
+    TraceState& t = Mod_TracErr;
     for (int i = 1; i <= maxout; ++i)
         t.labout[i] = std::string(kNameWidth, ' ');
     int at_end = 0;
@@ -242,7 +242,7 @@ NameGuard::NameGuard(std::string_view name) : name_(fit20(name)), depth_(0), unc
     uncaught_ = std::uncaught_exceptions();
 }
 
-NameGuard::NameGuard(std::string_view name, int &level)
+NameGuard::NameGuard(std::string_view name, int& level)
     : name_(fit20(name)), depth_(0), uncaught_(0) {
     DEBUG_INI(std::string_view(name_.data(), name_.size()), level);
     if (is_blank(name_))
@@ -257,7 +257,7 @@ NameGuard::~NameGuard() noexcept(false) {
     if (std::uncaught_exceptions() > uncaught_) {
         // Left by a fatal stop or a state failure: drop this entry and everything above it
         // without a report, so the catch site sees the stack as it was before this routine.
-        TraceState &t = Mod_TracErr;
+        TraceState& t = Mod_TracErr;
         if (t.nsub >= depth_)
             t.nsub = depth_ - 1;
         restore_level_from_top();
@@ -270,7 +270,7 @@ NameGuard::~NameGuard() noexcept(false) {
 // Reporters
 
 void write_calling_sequence() {
-    const TraceState &t = Mod_TracErr;
+    const TraceState& t = Mod_TracErr;
     if (t.nsub <= 0)
         return;
     std::string line = " MAIN";
@@ -298,7 +298,7 @@ void write_calling_sequence() {
 }
 
 void WR_TRACE(bool fatal, bool print) {
-    TraceState &t = Mod_TracErr;
+    TraceState& t = Mod_TracErr;
     if (print && t.nsub > 0) {
         listing("");
         listing({" The calling sequence to subroutine ", t.labsub[t.nsub], " was"});
@@ -402,18 +402,10 @@ void WR_TRMATH() {
 void WR_ALLOC(std::string_view names, int status) {
     std::string_view reason;
     switch (status) {
-    case 1:
-        reason = "Error in system routine attempting allocation";
-        break;
-    case 2:
-        reason = "An invalid data object has been specified";
-        break;
-    case 3:
-        reason = "Error in system routine and invalid object";
-        break;
-    default:
-        reason = "Unknown error type, check library reference";
-        break;
+    case 1: reason = "Error in system routine attempting allocation"; break;
+    case 2: reason = "An invalid data object has been specified"; break;
+    case 3: reason = "Error in system routine and invalid object"; break;
+    default: reason = "Unknown error type, check library reference"; break;
     }
     constexpr int kReasonWidth = 45;
     std::string r(reason);
@@ -427,21 +419,11 @@ void WR_ALLOC(std::string_view names, int status) {
 void WR_OPEN(int unit, int status) {
     std::string_view reason;
     switch (status) {
-    case fio::kIostatNewExists:
-        reason = "Trying to open as new an existing file";
-        break;
-    case fio::kIostatMismatch:
-        reason = "OPEN specifier does not match file attribute";
-        break;
-    case fio::kIostatMissing:
-        reason = "File with given name does not exist";
-        break;
-    case fio::kIostatOtherOpen:
-        reason = "File exist and STATUS=NEW was specified on OPEN";
-        break;
-    default:
-        reason = "Undecoded status error in OPEN, see your library manual";
-        break;
+    case fio::kIostatNewExists: reason = "Trying to open as new an existing file"; break;
+    case fio::kIostatMismatch: reason = "OPEN specifier does not match file attribute"; break;
+    case fio::kIostatMissing: reason = "File with given name does not exist"; break;
+    case fio::kIostatOtherOpen: reason = "File exist and STATUS=NEW was specified on OPEN"; break;
+    default: reason = "Undecoded status error in OPEN, see your library manual"; break;
     }
     constexpr int kReasonWidth = 55;
     constexpr int kFileNameWidth = 80;

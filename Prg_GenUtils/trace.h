@@ -12,7 +12,12 @@
 //
 // Reporters print on the listing unit io_units.iout.  A fatal report outside looping mode ends
 // the run (stop_run(kExitFatal)).  In looping mode (Mod_TracErr.lloop) a fatal report prints the
-// two looping lines, counts the error, marks lfail(ilev) and throws StateFailure.
+// two looping lines, counts the error, marks lfail(ilev) and throws StateFailure; WR_ERX with its
+// fatal flag and WR_TRMATH end the run in looping mode too.  A non-fatal report counts the error
+// in nerr (and marks lfail(ilev) in looping mode) and returns.
+//
+// A pop must name the top entry: a mismatch is a counted report of the given name followed by a
+// fatal report of the stored one; a pop on an empty stack is a fatal report.
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -24,6 +29,7 @@ namespace krv {
 
 constexpr int maxsub = 60;  // routine-name stack entries (the 60th push is fatal)
 constexpr int maxout = 50;  // debug-list entries
+constexpr int kNameWidth = 20;  // width of a stack name and of the routine cell
 
 struct TraceState {
     std::array<std::string, maxsub + 1> labsub{};  // 1-based; 20-character names
@@ -57,9 +63,9 @@ public:
     NameGuard& operator=(const NameGuard&) = delete;
 
 private:
-    std::array<char, 20> name_;  // the name as stored on the stack (20 characters)
-    int depth_;                  // stack entry the name occupies
-    int uncaught_;               // exceptions in flight when the guard was made
+    std::array<char, kNameWidth> name_;  // the name as stored on the stack
+    int depth_;                          // stack entry the name occupies
+    int uncaught_;                       // exceptions in flight when the guard was made
     bool active_ = true;
 };
 
@@ -82,7 +88,8 @@ void WR_OPEN(int unit, int status);
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,
             std::string_view needed_name, int needed_value, std::string_view message);
 
-// Orbital labels for WR_ERO: set by the orbital table owner (jj labels, 8 characters).
+// Orbital labels for WR_ERO: set by the orbital table owner (jj labels, 8 characters).  Without
+// a source the orbital number is shown (I8).
 using OrbitalLabelFn = std::string (*)(int iorb);
 void set_orbital_label_source(OrbitalLabelFn fn);
 
@@ -90,12 +97,11 @@ void set_orbital_label_source(OrbitalLabelFn fn);
 // (Prg_GenUtils/page_titles.h).  While the listing unit is not open (before the driver file is
 // read) the line goes to standard output.
 void listing(std::string_view line);
-// The same for a line made of pieces: listing({" Error # ", fmt::I(status, 5), text}).
-void listing(std::initializer_list<std::string_view> pieces);
+// The same for a line made of several items: listing({" Error # ", fmt::I(status, 5), text}).
+void listing(std::initializer_list<std::string_view> items);
 
-// Pieces of the report layout, shared with the allocation checks.
-constexpr int kNameWidth = 20;             // width of a stack name and of the routine cell
-std::string routine_cell();                // top of the stack, or "  MAIN" padded to 20
+// Building blocks of the report layout, shared with the allocation checks.
+std::string routine_cell();                   // top of the stack, or "  MAIN" padded to 20
 std::string fit_name(std::string_view name);  // cut/pad to 20 and left-adjust, as stored
 // The calling sequence (" MAIN", then arrow and name cells three per line); empty when the
 // stack is empty.

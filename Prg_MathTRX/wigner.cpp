@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/trace.h"
@@ -19,6 +21,13 @@ namespace {
 inline double lnf(int k) { return Mod_Fact.fact_ln(k); }
 
 bool divisible(int v, int by) { return v % by == 0; }
+
+// A message line: the text followed by the values in I5 fields.
+std::string with_i5(std::string_view text, std::initializer_list<int> values) {
+    std::string line(text);
+    for (int v : values) line += fmt::I(v, 5);
+    return line;
+}
 
 }  // namespace
 
@@ -46,7 +55,7 @@ void CWIGNJ_INI(int n) {
 
 double CWIG3J(int j1, int j2, int j3, int m1, int m2, int ient) {
     if (ient != 1 && ient != 2) {
-        listing(" Call to CWIG3J with a wrong value of argument ient=" + fmt::I(ient, 5));
+        listing(with_i5(" Call to CWIG3J with a wrong value of argument ient=", {ient}));
         WR_TRMATH();
     }
     if (m1 == 0 && m2 == 0 && !divisible(j1 + j2 + j3, 2 * ient)) return 0.0;
@@ -63,9 +72,8 @@ double CWIG3J(int j1, int j2, int j3, int m1, int m2, int ient) {
         if (ient == 2) {
             if (!divisible(a[i], 2)) {
                 listing(" Call to CWIG3J with at least one wrong argument");
-                listing(" " + std::string("   j1   j2   j3   m1   m2 ient"));
-                listing(" " + fmt::I(j1, 5) + fmt::I(j2, 5) + fmt::I(j3, 5) + fmt::I(m1, 5) +
-                        fmt::I(m2, 5) + fmt::I(ient, 5));
+                listing("    j1   j2   j3   m1   m2 ient");  // a blank, then the header
+                listing(with_i5(" ", {j1, j2, j3, m1, m2, ient}));
                 WR_TRMATH();
             }
             a[i] /= 2;
@@ -94,7 +102,7 @@ double CWIG3J(int j1, int j2, int j3, int m1, int m2, int ient) {
 
 double CWIG6J(int j1, int j2, int j3, int l1, int l2, int l3, int ient) {
     if (ient != 1 && ient != 2) {
-        listing(" Call to CWIG6J with a wrong value of argument ient=" + fmt::I(ient, 5));
+        listing(with_i5(" Call to CWIG6J with a wrong value of argument ient=", {ient}));
         WR_TRMATH();
     }
     int c[24] = {0,
@@ -115,9 +123,8 @@ double CWIG6J(int j1, int j2, int j3, int l1, int l2, int l3, int ient) {
         if (ient == 2) {
             if (!divisible(c[i], 2)) {
                 listing(" Call to CWIG6J with at least one wrong argument");
-                listing(" " + std::string("   j1   j2   j3   l1   l2   l3 ient"));
-                listing(" " + fmt::I(j1, 5) + fmt::I(j2, 5) + fmt::I(j3, 5) + fmt::I(l1, 5) +
-                        fmt::I(l2, 5) + fmt::I(l3, 5) + fmt::I(ient, 5));
+                listing("    j1   j2   j3   l1   l2   l3 ient");
+                listing(with_i5(" ", {j1, j2, j3, l1, l2, l3, ient}));
                 WR_TRMATH();
             }
             c[i] /= 2;
@@ -145,8 +152,7 @@ double CWIG6J(int j1, int j2, int j3, int l1, int l2, int l3, int ient) {
 
 int IFACTO(int nn, int np) {
     if (np > nn) {
-        listing(" IFACTO called with wrong value(s) of argument(s) np and/or nn=" + fmt::I(np, 5) +
-                fmt::I(nn, 5));
+        listing(with_i5(" IFACTO called with wrong value(s) of argument(s) np and/or nn=", {np, nn}));
         WR_TRMATH();
     }
     if (np == nn || np <= 0) return 1;
@@ -164,7 +170,7 @@ int IFACTO(int nn, int np) {
         c = c * factor / i;
     }
     if (c > std::numeric_limits<std::int32_t>::max()) {
-        listing(" IFACTO result does not fit in 32 bits for np and nn=" + fmt::I(np, 5) + fmt::I(nn, 5));
+        listing(with_i5(" IFACTO result does not fit in 32 bits for np and nn=", {np, nn}));
         WR_TRMATH();
     }
     return static_cast<int>(c);

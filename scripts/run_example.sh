@@ -11,5 +11,6 @@ set +e
 status=$?
 set -e
 echo "exit status: $status"
-echo "listing: $root/examples/$(awk 'NF && $1 !~ /^#/ {print $NF; exit}' krvzoq.dat 2>/dev/null | head -1).f06 (see krvzoq.dat for the base name)"
+listing="$(ls -t "$root"/examples/*.f06 2>/dev/null | head -1)"
+echo "listing: ${listing:-none written (see $root/examples/atoer.out)}"
 exit $status

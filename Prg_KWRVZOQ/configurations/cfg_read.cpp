@@ -109,6 +109,42 @@ int find_label(const FArray<std::string, 1>& laborb, int norb, const std::string
 
 int full_shell(int l) { return 4 * l + 2; }
 
+// Orbitals of one configuration that share the particle kind and l must come from the same
+// orbital set.  by_dif_only: the particle is told by the exotic mark alone (older reader).
+void check_orthogonal_sets(const FArray<std::string, 1>& laborb_inp, const FArray<lsqn_rec, 1>& lsqnur,
+                           const FArray<int16_t, 3>& norcfg_st, int norb, int nconf, int s,
+                           bool by_dif_only) {
+    for (int i = 1; i <= norb; ++i) {
+        if (norcfg_st(i, nconf, s) <= 0) continue;
+        for (int j = i + 1; j <= norb; ++j) {
+            if (norcfg_st(j, nconf, s) <= 0) continue;
+            const lsqn_rec& a = lsqnur(i);
+            const lsqn_rec& b = lsqnur(j);
+            const bool same_kind = by_dif_only ? (a.dif == kDifExotic) == (b.dif == kDifExotic)
+                                               : a.kind == b.kind;
+            if (same_kind && a.l == b.l && a.dif != b.dif) {
+                blank2();
+                listing(" !!!!! For state #" + fmt::I(s, 2) + " and configuration #" +
+                        fmt::I(nconf, 6));
+                listing(" the two orbitals " + label8(laborb_inp(i)) + " " + label8(laborb_inp(j)) +
+                        " have same orbital number but will not be orthogona l!!!!!");
+                WR_ERM(true, true, "This is inconsistent for eigenstates of Angular Momenta");
+            }
+        }
+    }
+}
+
+void check_distinct(const FArray<int16_t, 3>& norcfg_st, int nconf, int s) {
+    const int k = earlier_duplicate(norcfg_st, nconf, s);
+    if (k > 0) {
+        blank2();
+        listing(" !!!!! For state #" + fmt::I(s, 2) + " the current configuration # " +
+                fmt::I(nconf, 6) + " was already defined as configuration # " + fmt::I(k, 6) +
+                " !!!!");
+        WR_ERM(true, true, "All configurations must be different");
+    }
+}
+
 }  // namespace
 
 void CFGREAD_ONE(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,
@@ -254,30 +290,8 @@ void CFGREAD_ONE(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur
     if (nfield == 0) return;  // an empty configuration that the core alone fills adds nothing
     if (ncore > 0 && (istate == 2 || nconf > 1))
         for (int i = 1; i <= ncore; ++i) norcfg_st(i, nconf, s) = norcfg_st(i, 1, 1);
-    for (int i = 1; i <= norb; ++i) {
-        if (norcfg_st(i, nconf, s) <= 0) continue;
-        for (int j = i + 1; j <= norb; ++j) {
-            if (norcfg_st(j, nconf, s) <= 0) continue;
-            const lsqn_rec& a = lsqnur(i);
-            const lsqn_rec& b = lsqnur(j);
-            if (a.kind == b.kind && a.l == b.l && a.dif != b.dif) {
-                blank2();
-                listing(" !!!!! For state #" + fmt::I(istate, 2) + " and configuration #" +
-                        fmt::I(nconf, 6));
-                listing(" the two orbitals " + label8(laborb_inp(i)) + " " + label8(laborb_inp(j)) +
-                        " have same orbital number but will not be orthogona l!!!!!");
-                WR_ERM(true, true, "This is inconsistent for eigenstates of Angular Momenta");
-            }
-        }
-    }
-    const int k = earlier_duplicate(norcfg_st, nconf, s);
-    if (k > 0) {
-        blank2();
-        listing(" !!!!! For state #" + fmt::I(istate, 2) + " the current configuration # " +
-                fmt::I(nconf, 6) + " was already defined as configuration # " + fmt::I(k, 6) +
-                " !!!!");
-        WR_ERM(true, true, "All configurations must be different");
-    }
+    check_orthogonal_sets(laborb_inp, lsqnur, norcfg_st, norb, nconf, s, false);
+    check_distinct(norcfg_st, nconf, s);
 }
 
 namespace {
@@ -337,6 +351,117 @@ void CFGREAD_GIV(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur
     }
     for (int s = 1; s <= nlev; ++s)
         check_exotic_counts(lsqnur, norcfg_st, norb, s == 1 ? nconf_st1 : nconf_st2, s);
+}
+
+void GET_2S(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,
+            FArray<int16_t, 3>& norcfg_st, int maxorb, int maxncf, int& norb, int& nconf_st1,
+            int& nconf_st2, int nlev) {
+    NameGuard guard("get_2s");
+    clear_tables(norcfg_st);
+    norb = 0;
+    int ncore = 0;
+    nconf_st2 = 0;
+    std::vector<int> core_occ;  // kept apart, copied into every configuration at the end
+    auto same_orbital = [&](int i, int n, int l, int dif) {
+        return lsqnur(i).n == n && lsqnur(i).l == l && lsqnur(i).dif == dif;
+    };
+    auto add_orbital = [&](int n, int l, int dif, const std::string& lab) {
+        ++norb;
+        lsqnur(norb).n = n;  // kind and spin are not set by this reader
+        lsqnur(norb).l = l;
+        lsqnur(norb).dif = dif;
+        laborb_inp(norb) = lab;
+    };
+    for (int s = 1; s <= nlev; ++s) {
+        int nconf = 0;
+        bool open = false;  // a configuration has been started
+        for (;;) {
+            std::string labw8;
+            int nq = 0, lk = 0, dif = 0, iocc = 0, istat = 0, ierr = 0;
+            GET_OR(labw8, nq, lk, dif, iocc, kModeLS, istat, ierr);
+            if (ierr != 0) return;
+            if (istat == -1) break;
+            if (istat == 1) {  // ":" closes the configuration; a stray one is passed over
+                open = false;
+                continue;
+            }
+            if (!open) {
+                open = true;
+                ++nconf;
+                if (nconf > maxncf) WR_ERM(true, true, " Too many configurations (i.e. nconf>maxncf)");
+            }
+            if (input_buffer.inplab == "core") {
+                if (!(s == 1 && nconf == 1 && norb == ncore))
+                    WR_ERM(true, true, "Core orbitals must be defined first");
+                if (iocc < 0) {
+                    const int nsh = kRareGasShells[-iocc - 1];
+                    if (norb + nsh > maxorb) WR_ERM(true, true, "Too many core orbitals with Rare Gases");
+                    for (int k = 0; k < nsh; ++k) {
+                        std::string lab(kLabelLen, ' ');
+                        SET_OR(lab, kRareGasNL[k].n, kRareGasNL[k].l, 0, kModeLS);
+                        add_orbital(kRareGasNL[k].n, kRareGasNL[k].l, 0, lab);
+                        core_occ.push_back(full_shell(kRareGasNL[k].l));
+                    }
+                } else {
+                    if (norb + 1 > maxorb)
+                        WR_ERM(true, true, "Too many core orbitals with single orbitals");
+                    add_orbital(nq, lk, dif, labw8);
+                    core_occ.push_back(iocc);
+                }
+                ncore = norb;
+                continue;
+            }
+            int found = 0;
+            for (int i = 1; i <= norb && found == 0; ++i)
+                if (same_orbital(i, nq, lk, dif)) found = i;
+            if (found > 0 && found <= ncore)
+                WR_ERL(true, true, " labw8", labw8,
+                       "The above label defined the same orbital both as core and non-core");
+            if (found == 0) {
+                if (norb + 1 > maxorb) WR_ERM(true, true, "Too many orbitals (i.e. norb>maxorb)");
+                add_orbital(nq, lk, dif, labw8);
+                found = norb;
+            }
+            norcfg_st(found, nconf, s) = static_cast<int16_t>(iocc);
+        }
+        if (nconf == 0) {
+            state_line(s);
+            WR_ERM(true, true, " None configuration has been defined");
+        }
+        (s == 1 ? nconf_st1 : nconf_st2) = nconf;
+    }
+    Mod_ConfigParam.ncore = ncore;
+    for (int s = 1; s <= nlev; ++s) {
+        const int nconf = s == 1 ? nconf_st1 : nconf_st2;
+        for (int c = 1; c <= nconf; ++c)
+            for (int i = 1; i <= ncore; ++i)
+                norcfg_st(i, c, s) = static_cast<int16_t>(core_occ[static_cast<std::size_t>(i - 1)]);
+    }
+    for (int s = 1; s <= nlev; ++s) {
+        const int nconf = s == 1 ? nconf_st1 : nconf_st2;
+        auto counts = [&](int c, int& npart, int& nexo) {
+            npart = nexo = 0;
+            for (int i = 1; i <= norb; ++i) {
+                npart += norcfg_st(i, c, s);
+                if (lsqnur(i).dif == kDifExotic) nexo += norcfg_st(i, c, s);
+            }
+        };
+        int np1 = 0, nx1 = 0;
+        counts(1, np1, nx1);
+        for (int c = 2; c <= nconf; ++c) {
+            int np = 0, nx = 0;
+            counts(c, np, nx);
+            if (np != np1)
+                WR_ERI(true, true, "lk", c, "Config. for the same state do not have the same number of e-");
+            if (nx != nx1)
+                WR_ERI(true, true, "lk", c,
+                       "Config. for the same state do not have same number of exotic part.");
+        }
+        for (int c = 1; c <= nconf; ++c) {
+            check_orthogonal_sets(laborb_inp, lsqnur, norcfg_st, norb, c, s, true);
+            check_distinct(norcfg_st, c, s);
+        }
+    }
 }
 
 void CFGREAD_LSTBLD(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,

@@ -47,4 +47,12 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
                     int ncore, FArray<int, 1>& iorb_or, int& nborb_or, FArray<int, 1>& iorb_go,
                     int& nborb_go);
 
+// Older reader of given lists (an alternative entry; the case input uses CFGREAD_GIV): the
+// same field syntax and tables, but the LS records get n, l and dif only (no particle kind and
+// spin), a repeated orbital of one configuration replaces the earlier occupation, and the
+// particle counts are only compared between the configurations of one state.
+void GET_2S(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,
+            FArray<int16_t, 3>& norcfg_st, int maxorb, int maxncf, int& norb, int& nconf_st1,
+            int& nconf_st2, int nlev);
+
 }  // namespace krv

@@ -37,8 +37,8 @@ std::string first12(std::string_view s) { return padded(s, kCellWidth); }
 // Failure heading shared by both checks.
 void failure_head() {
     listing("");
-    listing(" Error in subroutine " + routine_cell());
-    listing(" " + std::string(kStars41));
+    listing({" Error in subroutine ", routine_cell()});
+    listing({" ", kStars41});
 }
 
 // A failed check must not return to a caller that would use the array: the reporter ends the
@@ -78,8 +78,10 @@ void log_event(std::string_view word, std::string_view name) {
     log_line(line);
     if (t.idebug_alloc > 2 && t.nsub >= 2) {
         log_line("__________");
-        log_line(" Full calling sequence to subroutine " +
-                 padded(t.labsub[static_cast<std::size_t>(t.nsub)], 20) + " was");
+        std::string head = " Full calling sequence to subroutine ";
+        head += padded(t.labsub[static_cast<std::size_t>(t.nsub)], 20);
+        head += " was";
+        log_line(head);
         std::string seq = " MAIN   ";
         int pairs = 0;
         for (int i = 1; i <= t.nsub; ++i) {
@@ -133,7 +135,9 @@ std::string wr_alloc_reason(int status) {
 
 std::string alloc_log_name(std::string_view deck_name) {
     std::string name = trimmed(deck_name);
-    const auto dot = name.find('.');
+    // The first "." of the file name itself (a directory part, if any, is left alone).
+    const auto slash = name.find_last_of('/');
+    const auto dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot == std::string::npos) return name.empty() ? std::string("krvzoq.tra") : name + ".tra";
     std::string out = name.substr(0, dot + 1) + "tra";
     if (name.size() > dot + 4) out += name.substr(dot + 4);
@@ -144,14 +148,14 @@ void WR_EAL(std::string_view name, int status, bool allocated, int extent1, int 
     TraceState& t = Mod_TracErr;
     if (status != kStatAllocOk) {
         failure_head();
-        listing(" The allocatable array " + std::string(name) + " could not be allocated, error#:" +
-                fmt::I(status, 10));
-        listing(" " + alloc_reason(status) + " " +
-                (allocated ? " (array was already allocated)" : " (array was not allocated)    "));
+        listing({" The allocatable array ", name, " could not be allocated, error#:",
+                 fmt::I(status, 10)});
+        listing({" ", alloc_reason(status), " ",
+                 allocated ? " (array was already allocated)" : " (array was not allocated)    "});
         if (extent2 >= 0)
-            listing(" Dimensions where " + fmt::I(extent1, 10) + "x" + fmt::I(extent2, 10));
+            listing({" Dimensions where ", fmt::I(extent1, 10), "x", fmt::I(extent2, 10)});
         else
-            listing(" Dimension was " + fmt::I(extent1, 10));
+            listing({" Dimension was ", fmt::I(extent1, 10)});
         failure_end();
     }
     if (t.track_alloc >= 0) ++t.track_alloc;
@@ -175,9 +179,9 @@ void WR_DEAL(int status, std::string_view name) {
     TraceState& t = Mod_TracErr;
     if (status != kStatAllocOk) {
         failure_head();
-        listing(" The allocatable array " + std::string(name) +
-                " could not be deallocated, error#:" + fmt::I(status, 10));
-        listing(" " + dealloc_reason(status));
+        listing({" The allocatable array ", name, " could not be deallocated, error#:",
+                 fmt::I(status, 10)});
+        listing({" ", dealloc_reason(status)});
         failure_end();
     }
     --t.track_alloc;

@@ -139,20 +139,20 @@ void report_alloc(const GroupArray& a, int status, int s1, int s2) {
 
 [[noreturn]] void aloc_already(const std::string& name, int rank, int size1, int size2) {
     listing("");
-    listing(" In krvzoq_aloc the array " + name + "  " + " is already allocated");
+    listing({" In krvzoq_aloc the array ", name, "  ", " is already allocated"});
     if (rank == 1)
-        listing(" when trying to allocate it with single dimension" + fmt::I(size1, 5));
+        listing({" when trying to allocate it with single dimension", fmt::I(size1, 5)});
     else
-        listing(" when trying to allocate it with double dimensions" + fmt::I(size1, 5) + " &" +
-                fmt::I(size2, 5));
+        listing({" when trying to allocate it with double dimensions", fmt::I(size1, 5), " &",
+                 fmt::I(size2, 5)});
     group_fatal(" above error(s) detected in krvzoq_aloc");
 }
 
 [[noreturn]] void aloc_not_allocated(const std::string& name, int rank) {
     listing("");
-    listing(std::string(rank == 1 ? " In krvzoq_aloc the single dimension array "
-                                  : " In krvzoq_aloc the double dimension array ") +
-            name);
+    listing({rank == 1 ? " In krvzoq_aloc the single dimension array "
+                       : " In krvzoq_aloc the double dimension array ",
+             name});
     listing(" is not allocated and thus cannot be deallocated");
     group_fatal(" above error(s) detected in krvzoq_aloc");
 }
@@ -164,8 +164,8 @@ void report_alloc(const GroupArray& a, int status, int s1, int s2) {
     listing(allocating ? " In krvzoq_aloc trouble occurs during allocation"
                        : " In krvzoq_aloc trouble occurs during deallocation");
     DEBUG_SUBNAM(true, "krvzoq_aloc");
-    listing(" File name was " + name + " and return code " + fmt::I(status, 10));
-    listing(" " + wr_alloc_reason(status));
+    listing({" File name was ", name, " and return code ", fmt::I(status, 10)});
+    listing({" ", wr_alloc_reason(status)});
     group_fatal(" above error(s) detected in krvzoq_aloc");
 }
 
@@ -226,7 +226,7 @@ void KRVZOQ_ALOC(std::string_view group, bool alloc, int size1, int size2) {
                        std::end(kGroupNames);
     if (!known) {
         listing("");
-        listing(" Subroutine krvzoq_aloc called with the non expected option " + std::string(group));
+        listing({" Subroutine krvzoq_aloc called with the non expected option ", group});
         stop_run(kExitFatal);
     }
     if (g == "wfpq") {
@@ -258,7 +258,7 @@ void KRVZOQ_ALOCW(int n, bool realloc) {
                                      &m.ep_def, &m.eq_def, &m.epc, &m.eqc, &m.vnuc, &m.cdnuc};
     auto state_error = [](const char* name, bool allocating) {
         listing("");
-        listing(std::string(" In krvzoq_alocw trouble with allocation/deallocation  of array ") + name);
+        listing({" In krvzoq_alocw trouble with allocation/deallocation  of array ", name});
         listing(allocating ? " File is already allocated and thus cannot be allocated again"
                            : " File is not allocated and thus cannot be deallocated");
         group_fatal(" above error(s) detected in krvzoq_alocw");
@@ -266,8 +266,8 @@ void KRVZOQ_ALOCW(int n, bool realloc) {
     auto trouble = [](int status, bool allocating) {
         listing("");
         listing(allocating ? " Trouble occurs during allocation" : " Trouble occurs during deallocation");
-        listing(" Return code was " + fmt::I(status, 10));
-        listing(" " + wr_alloc_reason(status));
+        listing({" Return code was ", fmt::I(status, 10)});
+        listing({" ", wr_alloc_reason(status)});
         listing(" **** Warning: meaning of error code depends on the run-time library ****");
         group_fatal(" above error(s) detected in krvzoq_alocw");
     };

@@ -68,6 +68,9 @@ struct origin_series_t {
     double gam_work = 0.0;  // leading power of the integrand series
     double gam_sq = 0.0;    // leading power of the pair density in `sq` (YZKRDF, TYZKRDF)
     int np_sq = 0;          // points of the pair density in `sq`
+    bool regul_mag = false; // YZKRDF re-expands the density series for the magnetic interaction;
+                            // set from lmag_opt around the magnetic Y^k calls, cleared by the
+                            // direct and exchange builders (also called lregmag)
 };
 inline origin_series_t origin_series;
 

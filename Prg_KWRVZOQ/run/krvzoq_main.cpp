@@ -14,6 +14,10 @@
 #include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
+#include "Prg_KWRVZOQ/modules/group_alloc.h"
+#include "Prg_KWRVZOQ/modules/mod_levloop.h"
+#include "Prg_KWRVZOQ/modules/reset_modules.h"
+#include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/run/case_loop.h"
 #include "Prg_KWRVZOQ/run/run_files.h"
 
@@ -21,16 +25,17 @@ namespace krv {
 
 namespace {
 
-constexpr const char* kDriverFile = "krvzoq.dat";
-constexpr const char* kRelease = "2005.10";
-constexpr const char* kReleaseDate = "Mar. 19, 2005";
+constexpr const char *kDriverFile = "krvzoq.dat";
+constexpr const char *kRelease = "2005.10";
+constexpr const char *kReleaseDate = "Mar. 19, 2005";
 constexpr int kBannerIndent = 28;
 constexpr int kBannerRule = 27;
 
 void write_banner() {
     listing("1");
     listing("");
-    listing(" krvzoq: relativistic atomic structure in the multiconfiguration Dirac-Fock approximation");
+    listing(" krvzoq: relativistic atomic structure in the multiconfiguration Dirac-Fock "
+            "approximation");
     listing("         bound states, transitions, hyperfine and QED corrections of atoms and ions");
     listing("");
     const std::string indent(kBannerIndent, ' ');
@@ -47,7 +52,7 @@ double cpu_now() {
 
 // Ends the run after an error that no reporter has handled (it should not happen): the listing
 // and the console say why, every unit is flushed and closed.
-int internal_stop(const std::string& what) {
+int internal_stop(const std::string &what) {
     const std::string line = " Run stopped by an internal error: " + what;
     listing("");
     listing(line);
@@ -56,7 +61,7 @@ int internal_stop(const std::string& what) {
     return kExitFatal;
 }
 
-}  // namespace
+} // namespace
 
 void reset_run_state() {
     fio::reset_all();
@@ -64,24 +69,26 @@ void reset_run_state() {
     reset_input_buffer();
     io_units = {};
     listing_state = {};
-    run_files = {};
-    grid_param = {};
     reset_timers();
+    reset_modules();
 }
 
 int KRVZOQ() {
     try {
         reset_run_state();
-        Mod_TracErr.track_alloc = -1;  // allocation log off until a case asks for it
+        Mod_TracErr.track_alloc = -1; // allocation log off until a case asks for it
         Mod_TracErr.idebug = 0;
-        DEBUG_SUBNAM(true, "      ");  // empty routine-name stack
+        eig_loop.lneigv_ar = false;
+        DEBUG_SUBNAM(true, "      "); // empty routine-name stack
 
-        // The radial grid size is fixed for the whole run.
+        // The radial grid size is fixed for the whole run; its arrays live as long.
         grid_param.npts = npts_default;
+        KRVZOQ_ALOCW(grid_param.npts, false);
 
         std::array<int, kUnitTableSize> unit_table = kDefaultUnitTable;
         int icoupl = 0;
         INI_AT1(icoupl, unit_table, kUnitTableSize, kDriverFile);
+        run_options.icoupl = icoupl;
 
         write_banner();
         const double t_run = cpu_now();
@@ -93,7 +100,8 @@ int KRVZOQ() {
             run_case();
             INI_AT2(more);
             // The CPU-time limit is tested only between cases.
-            if (ICTIME(0)) more = false;
+            if (ICTIME(0))
+                more = false;
             const double t = cpu_now();
             listing("");
             listing("");
@@ -108,13 +116,13 @@ int KRVZOQ() {
         listing("");
         listing("");
         stop_run(kExitNormal);
-    } catch (const RunStop& stop) {
+    } catch (const RunStop &stop) {
         return stop.status;
-    } catch (const StateFailure&) {
+    } catch (const StateFailure &) {
         return internal_stop("a state failure outside the eigenstate loop");
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         return internal_stop(e.what());
     }
 }
 
-}  // namespace krv
+} // namespace krv

@@ -11,49 +11,31 @@
 #include <array>
 #include <string>
 
+#include "Prg_KWRVZOQ/modules/run_files.h"
+
 namespace krv {
 
-constexpr int kUnitTableSize = 8;        // coupling switch, six units, page length
-constexpr int kMaxBaseName = 36;         // characters kept of the job's base name
-constexpr int kMaxBaseNameIba = 31;      // characters of it used in energy-expression names
-constexpr int kFileNameLength = 40;      // room of a job file name
-constexpr int kCardTitleColumns = 76;    // title-card columns 5-80
+constexpr int kUnitTableSize = 8;     // coupling switch, six units, page length
+constexpr int kMaxBaseNameIba = 31;   // characters of the base name in energy-expression names
+constexpr int kCardTitleColumns = 76; // title-card columns 5-80
 
 // The default unit table of the main program: coupling switch (negative: not read, |-2| used),
 // deck, listing, results file, energy-expression file, input and output wavefunction files,
 // page length of the listing.
 constexpr std::array<int, kUnitTableSize> kDefaultUnitTable = {-2, 5, 6, 7, 8, 9, 9, 75};
 
-struct RunFiles_t {
-    std::string base;                      // job base name, lower case, at most 36 characters
-    // fn_job[1..6]: base + ".f05" deck, ".f06" listing, ".f07" results, ".f08" energy-expression
-    // pattern, ".f09" input and ".f10" output wavefunction file.  Empty when not built (a
-    // negative unit-table entry; ".f08" when iba_fil equals iin or isum; fn_job[6] is a copy of
-    // fn_job[5] when both wavefunction units are equal).  fn_job[0] is unused.
-    std::array<std::string, 7> fn_job{};
-    // Energy-expression name pattern: the first min(len(base), 31) characters of the base name,
-    // five places from ipos_iba (1-based) for tag, "_" and level digit, then ".f08".
-    std::string fn_iba;
-    int ipos_iba = 0;
-    std::string tag = "   ";              // case tag: title-card columns 2-4, as written
-    bool lopen_iba = false;                // an energy-expression file was opened
-    bool lopen_wfin = false;               // input wavefunction file is open
-    bool lopen_wfout = false;              // output wavefunction file is open
-};
-inline RunFiles_t run_files;
-
 // INI_AT1: icoupl (out), the unit table (in/out), its size and the driver file name.
-void INI_AT1(int& icoupl, std::array<int, kUnitTableSize>& unit_table, int ntable,
-             const std::string& driver_name);
+void INI_AT1(int &icoupl, std::array<int, kUnitTableSize> &unit_table, int ntable,
+             const std::string &driver_name);
 // INI_AT2: reads cards up to the next title card; more = false for the end card ("**").
-void INI_AT2(bool& more);
+void INI_AT2(bool &more);
 // INI_AT3: opens the energy-expression file of level ilev (1 or 2).
 void INI_AT3(bool lcompute, bool lkeep, bool lunform, int ilev);
 // INI_AT4: opens the input (nlec > 0) and output (nec > 0) wavefunction files once per run.
 void INI_AT4(int nlec, int nec);
 
-// The name of the energy-expression file of level ilev for the current case tag, e.g. base ne,
-// tag e1a, level 2 -> "nee1a_2.f08".
+// The name of the energy-expression file of level ilev for the current case tag, without
+// trailing blanks, e.g. base ne, tag e1a, level 2 -> "nee1a_2.f08"; "" when no name is built.
 std::string energy_expression_name(int ilev);
 
-}  // namespace krv
+} // namespace krv

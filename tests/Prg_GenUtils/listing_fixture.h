@@ -33,7 +33,7 @@ class ListingTest : public ::testing::Test {
         set_orbital_label_source(nullptr);
     }
 
-    std::string file(const std::string &name) const { return (dir_.path() / name).string(); }
+    std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
 
     // Writes the deck and connects it to the input unit.
     void deck(std::string_view text) {

@@ -19,17 +19,17 @@ using Lines = std::vector<std::string>;
 class Scanner : public test::ListingTest {
   protected:
     // A fresh listing, trace state and deck position, and the deck text on the input unit.
-    void fresh(const std::string &text) {
+    void fresh(const std::string& text) {
         fio::close_all();
         reset_trace_state();
         reset_input_buffer();
         ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
         deck(text);
     }
-    static int stop_status(const std::function<void()> &fn) {
+    static int stop_status(const std::function<void()>& fn) {
         try {
             fn();
-        } catch (const RunStop &s) {
+        } catch (const RunStop& s) {
             return s.status;
         }
         ADD_FAILURE() << "the run did not stop";
@@ -49,17 +49,17 @@ class Scanner : public test::ListingTest {
         return at_end;
     }
     // The record line and the marker line of a report.
-    static Lines record_block(const std::string &record, int first, int last) {
+    static Lines record_block(const std::string& record, int first, int last) {
         std::string mark(68, ' ');
         for (int c = first; c <= last; ++c)
             mark[static_cast<std::size_t>(c - 5)] = '*';
-        return {" " + pad(record, 72), "     " + mark};
+        return {std::string(" ") + pad(record, 72), "     " + mark};
     }
 };
 
 TEST_F(Scanner, NumbersFollowTheDeckSyntax) {
     struct Case {
-        const char *field;
+        const char* field;
         double value;
         int nrep;
     };
@@ -86,10 +86,10 @@ TEST_F(Scanner, NumbersFollowTheDeckSyntax) {
         {"7d-1", 0.70000000000000007, 1},
     };
     std::string text;
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         text += "    " + std::string(c.field) + "\n";
     fresh(text);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         double v = -1.0;
         int nrep = -1;
@@ -128,7 +128,7 @@ TEST_F(Scanner, IntegersAndLogicals) {
 TEST_F(Scanner, MalformedFieldsAreReportedWithTheirCode) {
     enum Reader { Real, Int, YesNo, Logical };
     struct Case {
-        const char *field;
+        const char* field;
         Reader reader;
         int code;
     };
@@ -157,15 +157,15 @@ TEST_F(Scanner, MalformedFieldsAreReportedWithTheirCode) {
         {"t", YesNo, 4},
         {"maybe", Logical, 4},
     };
-    const char *kNames[] = {"rec_nr", "rec_1i", "rec_yn", "rec_log"};
-    const char *kMessages[] = {
+    const char* kNames[] = {"rec_nr", "rec_1i", "rec_yn", "rec_log"};
+    const char* kMessages[] = {
         nullptr,
         " Error: repetition factor without a multiplicator.",
         " Error: invalid character in the field of an integer.",
         " Error: no more space in the field to read input value.",
         " Error: only y (or n) character is allowed as input",
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         const std::string record = "    " + std::string(c.field);
         fresh(record + "\n");
@@ -174,18 +174,10 @@ TEST_F(Scanner, MalformedFieldsAreReportedWithTheirCode) {
             int i = 0, n = 0, at_end = 0;
             bool l = false;
             switch (c.reader) {
-            case Real:
-                REC_NR(r, n, 1, at_end);
-                break;
-            case Int:
-                REC_1I(i, 1, at_end);
-                break;
-            case YesNo:
-                REC_YN(i, l);
-                break;
-            case Logical:
-                REC_LOG(l);
-                break;
+            case Real: REC_NR(r, n, 1, at_end); break;
+            case Int: REC_1I(i, 1, at_end); break;
+            case YesNo: REC_YN(i, l); break;
+            case Logical: REC_LOG(l); break;
             }
         });
         EXPECT_EQ(status, kExitFatal);
@@ -319,7 +311,7 @@ TEST_F(Scanner, EndOfFileIsAFatalReportNamingTheFile) {
     const std::string where =
         " End of file on unit    5 (file " + file("deck.f05") + ") after input line     1";
     EXPECT_NE(std::find(all.begin(), all.end(), where), all.end());
-    EXPECT_NE(std::find(all.begin(), all.end(), " " + pad("    1", 72)), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), std::string(" ") + pad("    1", 72)), all.end());
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), " FATAL ERROR JOB ENDED ????????????????????");
 

@@ -21,7 +21,7 @@ const std::string kArrow = " --->               ";
 const std::string kStars40 = " ****************************************";
 const std::string kFatal = " FATAL ERROR JOB ENDED ????????????????????";
 
-std::string n20(const std::string &s) {
+std::string n20(const std::string& s) {
     std::string r = s;
     r.resize(20, ' ');
     return r;
@@ -30,10 +30,10 @@ std::string n20(const std::string &s) {
 class Trace : public test::ListingTest {
   protected:
     // Runs fn, which must end the run, and returns the exit status it carried.
-    static int stop_status(const std::function<void()> &fn) {
+    static int stop_status(const std::function<void()>& fn) {
         try {
             fn();
-        } catch (const RunStop &s) {
+        } catch (const RunStop& s) {
             return s.status;
         }
         ADD_FAILURE() << "the run did not stop";
@@ -45,8 +45,8 @@ class Trace : public test::ListingTest {
         reset_trace_state();
         ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
     }
-    static void push(const std::vector<std::string> &names) {
-        for (const std::string &n : names)
+    static void push(const std::vector<std::string>& names) {
+        for (const std::string& n : names)
             DEBUG_SUBNAM(true, n);
     }
 };
@@ -56,12 +56,12 @@ class Trace : public test::ListingTest {
 TEST_F(Trace, NonFatalReportLayouts) {
     set_orbital_label_source([](int i) { return std::string(i == 3 ? "  2p-1] " : "????????"); });
     struct Case {
-        const char *what;
+        const char* what;
         std::function<void()> report;
         Lines expected;
     };
-    const std::string head_a = " Error in programme " + n20("rkirdf");
-    const std::string head_b = " Error in subroutine " + n20("rkirdf");
+    const std::string head_a = std::string(" Error in programme ") + n20("rkirdf");
+    const std::string head_b = std::string(" Error in subroutine ") + n20("rkirdf");
     const std::vector<Case> cases = {
         {"WR_ERM",
          [] { WR_ERM(false, false, "Grid too short"); },
@@ -89,13 +89,13 @@ TEST_F(Trace, NonFatalReportLayouts) {
           " unknown operator"}},
         {"WR_ERO",
          [] { WR_ERO(false, false, 3, "has no node"); },
-         {"", " Error in subroutine" + n20("rkirdf"), " **************************",
+         {"", std::string(" Error in subroutine") + n20("rkirdf"), " **************************",
           "for orbital   2p-1]  has no node"}},
         {"WR_ERX",
          [] { WR_ERX(false, false, "sdispl", "no solution found"); },
          {"", " Error in programme sdispl", kStars40, " no solution found"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_trace_state();
         DEBUG_SUBNAM(true, "rkirdf");
@@ -119,18 +119,19 @@ TEST_F(Trace, CallingSequenceLayout) {
         {{"in1_kwrvzoq", "nucpot_bld", "v11coe"},
          {" MAIN" + kArrow + a + kArrow, "     " + b + kArrow + c}},
         {{"n1", "n2", "n3", "n4", "n5", "n6", "n7"},
-         {" MAIN" + kArrow + n20("n1") + kArrow, "     " + n20("n2") + kArrow + n20("n3"),
-          "     " + kArrow + n20("n4") + kArrow, "     " + n20("n5") + kArrow + n20("n6"),
-          "     " + kArrow + n20("n7")}},
+         {" MAIN" + kArrow + n20("n1") + kArrow,
+          std::string("     ") + n20("n2") + kArrow + n20("n3"),
+          "     " + kArrow + n20("n4") + kArrow,
+          std::string("     ") + n20("n5") + kArrow + n20("n6"), "     " + kArrow + n20("n7")}},
     };
-    for (const Case &k : cases) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.names.size());
         reset_trace_state();
         push(k.names);
         const std::size_t before = listing_lines().size();
         WR_TRACE(false, true);
-        Lines expected = {"",
-                          " The calling sequence to subroutine " + n20(k.names.back()) + " was"};
+        Lines expected = {"", std::string(" The calling sequence to subroutine ") +
+                                  n20(k.names.back()) + " was"};
         expected.insert(expected.end(), k.layout.begin(), k.layout.end());
         const Lines all = listing_lines();
         EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), expected);
@@ -146,9 +147,10 @@ TEST_F(Trace, EmptyStackNamesMainAndPrintsNoSequence) {
 TEST_F(Trace, FatalReportsEndTheRun) {
     DEBUG_SUBNAM(true, "cwig3j");
     EXPECT_EQ(stop_status([] { WR_ERM(true, true, "bad argument"); }), kExitFatal);
-    EXPECT_EQ(tail(6), (Lines{" bad argument", "",
-                              " The calling sequence to subroutine " + n20("cwig3j") + " was",
-                              " MAIN" + kArrow + n20("cwig3j"), "", kFatal}));
+    EXPECT_EQ(tail(6),
+              (Lines{" bad argument", "",
+                     std::string(" The calling sequence to subroutine ") + n20("cwig3j") + " was",
+                     " MAIN" + kArrow + n20("cwig3j"), "", kFatal}));
 
     fresh_listing();
     EXPECT_EQ(stop_status([] { WR_ERH(false, "max_coul", "Mod_CofAng", "List too short"); }),
@@ -182,7 +184,7 @@ TEST_F(Trace, FatalReportsEndTheRun) {
 TEST_F(Trace, AllocationFailureReasons) {
     struct Case {
         int status;
-        const char *reason;
+        const char* reason;
     };
     const std::vector<Case> cases = {
         {1, "Error in system routine attempting allocation"},
@@ -191,7 +193,7 @@ TEST_F(Trace, AllocationFailureReasons) {
         {4, "Unknown error type, check library reference  "},
         {-7, "Unknown error type, check library reference  "},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         fresh_listing();
         EXPECT_EQ(stop_status([&] { WR_ALLOC("wk1, wk2", c.status); }), kExitFatal);
@@ -208,7 +210,7 @@ TEST_F(Trace, AllocationFailureReasons) {
 TEST_F(Trace, OpenFailureReport) {
     struct Case {
         int status;
-        const char *reason;
+        const char* reason;
     };
     const std::vector<Case> cases = {
         {10, "Trying to open as new an existing file"},
@@ -217,7 +219,7 @@ TEST_F(Trace, OpenFailureReport) {
         {107, "File exist and STATUS=NEW was specified on OPEN"},
         {5, "Undecoded status error in OPEN, see your library manual"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         fresh_listing();
         EXPECT_EQ(stop_status([&] { WR_OPEN(5, c.status); }), kExitFatal);
@@ -227,7 +229,7 @@ TEST_F(Trace, OpenFailureReport) {
         EXPECT_EQ(all[1], " Error # " + std::string(5 - std::to_string(c.status).size(), ' ') +
                               std::to_string(c.status) +
                               " encountered when trying to open file with unit number    5");
-        EXPECT_EQ(all[2], " " + pad(c.reason, 55));
+        EXPECT_EQ(all[2], std::string(" ") + pad(c.reason, 55));
         EXPECT_EQ(all[3], "");
         EXPECT_EQ(all[4], " File with unit number    5");
         EXPECT_EQ(all[5], " was not open ");
@@ -241,7 +243,7 @@ TEST_F(Trace, OpenFailureReport) {
     ASSERT_EQ(all.size(), 9u);
     EXPECT_EQ(all[4], " File with unit number   11");
     EXPECT_EQ(all[5], " was open and connected to file ");
-    EXPECT_EQ(all[6], " " + pad(file("other.dat"), 80));
+    EXPECT_EQ(all[6], std::string(" ") + pad(file("other.dat"), 80));
 }
 
 // ---- the stack ------------------------------------------------------------------------------
@@ -265,20 +267,28 @@ TEST_F(Trace, NamesAreFittedToTwentyCharactersAndLeftAdjusted) {
 
 TEST_F(Trace, FiftyNinePushesWorkTheSixtiethIsFatal) {
     for (int i = 1; i <= 59; ++i)
-        DEBUG_SUBNAM(true, "r" + std::to_string(i));
+        DEBUG_SUBNAM(true, std::string("r") + std::to_string(i));
     EXPECT_EQ(Mod_TracErr.nsub, 59);
     EXPECT_TRUE(listing_lines().empty());
     EXPECT_EQ(stop_status([] { DEBUG_SUBNAM(true, "r60"); }), kExitFatal);
     const Lines all = listing_lines();
     ASSERT_GE(all.size(), 8u);
-    EXPECT_EQ(all[1], " Error in programme " + n20("debug_subnam"));
+    EXPECT_EQ(all[1], std::string(" Error in programme ") + n20("debug_subnam"));
     EXPECT_EQ(all[3], " Not enough space to store program names");
     EXPECT_EQ(all[4], " Increase value of maxsub in file Mod_TracErr");
-    EXPECT_EQ(all[6], " The calling sequence to subroutine " + n20("debug_subnam") + " was");
+    EXPECT_EQ(all[6],
+              std::string(" The calling sequence to subroutine ") + n20("debug_subnam") + " was");
     // 120 cells, three per line: 40 lines; the last one ends with the top entry.
     EXPECT_EQ(all[7], " MAIN" + kArrow + n20("r1") + kArrow);
-    EXPECT_EQ(all[7 + 39], "     " + n20("r59") + kArrow + n20("debug_subnam"));
+    EXPECT_EQ(all[7 + 39], std::string("     ") + n20("r59") + kArrow + n20("debug_subnam"));
     EXPECT_EQ(all.back(), kFatal);
+
+    // The same through DEBUG_INI, which names itself on top.
+    fresh_listing();
+    for (int i = 1; i <= 59; ++i) DEBUG_SUBNAM(true, "r" + std::to_string(i));
+    int level = 0;
+    EXPECT_EQ(stop_status([&] { DEBUG_INI("r60", level); }), kExitFatal);
+    EXPECT_EQ(listing_lines()[1], " Error in programme " + n20("debug_ini"));
 }
 
 TEST_F(Trace, PopMismatchGivesCountedThenFatalReport) {
@@ -287,19 +297,19 @@ TEST_F(Trace, PopMismatchGivesCountedThenFatalReport) {
     EXPECT_EQ(Mod_TracErr.nerr, 1);
     const Lines expected = {
         "",
-        " Error in subroutine " + n20("inner"),
+        std::string(" Error in subroutine ") + n20("inner"),
         kStars40,
         " other was the value of the character variable subnam",
         " was the subroutine name when calling debug_subnam",
         "",
-        " Error in subroutine " + n20("debug_subnam"),
+        std::string(" Error in subroutine ") + n20("debug_subnam"),
         kStars40,
-        " " + n20("inner") + " was the value of the character variable labsub",
+        std::string(" ") + n20("inner") + " was the value of the character variable labsub",
         " was the subroutine name stored in labsub",
         "",
-        " The calling sequence to subroutine " + n20("debug_subnam") + " was",
+        std::string(" The calling sequence to subroutine ") + n20("debug_subnam") + " was",
         " MAIN" + kArrow + n20("outer") + kArrow,
-        "     " + n20("inner") + kArrow + n20("debug_subnam"),
+        std::string("     ") + n20("inner") + kArrow + n20("debug_subnam"),
         "",
         kFatal,
     };
@@ -310,7 +320,7 @@ TEST_F(Trace, PopOnEmptyStackIsReported) {
     EXPECT_EQ(stop_status([] { DEBUG_SUBNAM(false, "orphan"); }), kExitFatal);
     const Lines all = listing_lines();
     ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(all[1], " Error in subroutine " + n20("  MAIN"));
+    EXPECT_EQ(all[1], std::string(" Error in subroutine ") + n20("  MAIN"));
     EXPECT_EQ(all[3], " orphan was the value of the character variable subnam");
     EXPECT_EQ(all.back(), kFatal);
 }
@@ -336,7 +346,7 @@ TEST_F(Trace, NameGuardScopes) {
         h.release();
         DEBUG_SUBNAM(true, "callee");
         throw std::runtime_error("abandon");
-    } catch (const std::runtime_error &) {
+    } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(Mod_TracErr.nsub, 1);
     EXPECT_EQ(Mod_TracErr.labsub[1], n20("drizoq"));
@@ -356,8 +366,8 @@ TEST_F(Trace, NameGuardScopes) {
                   DEBUG_SUBNAM(true, "leaky");
               }),
               kExitFatal);
-    EXPECT_EQ(listing_lines()[3],
-              " " + n20("mesh_build") + " was the value of the character variable subnam");
+    EXPECT_EQ(listing_lines()[3], std::string(" ") + n20("mesh_build") +
+                                      " was the value of the character variable subnam");
 }
 
 // ---- debug list -----------------------------------------------------------------------------
@@ -387,11 +397,11 @@ TEST_F(Trace, DebugListLevelsAndBanners) {
 
     const Lines expected = {
         "",
-        " ++++++ Since idebug= 1 more outputs will occur in routine " + n20("scfkrv"),
+        std::string(" ++++++ Since idebug= 1 more outputs will occur in routine ") + n20("scfkrv"),
         "",
-        " ++++++ Since idebug= 1 more outputs will occur in routine " + n20("scf"),
-        " ++++++ End of debuging and standard outputs in routine " + n20("scf"),
-        " ++++++ End of debuging and standard outputs in routine " + n20("scfkrv"),
+        std::string(" ++++++ Since idebug= 1 more outputs will occur in routine ") + n20("scf"),
+        std::string(" ++++++ End of debuging and standard outputs in routine ") + n20("scf"),
+        std::string(" ++++++ End of debuging and standard outputs in routine ") + n20("scfkrv"),
     };
     EXPECT_EQ(listing_lines(), expected);
 
@@ -419,15 +429,15 @@ TEST_F(Trace, DebugListWithoutEntriesAndItsErrors) {
     EXPECT_EQ(level, 0);
 
     struct Case {
-        const char *deck;
-        const char *last_message;
+        const char* deck;
+        const char* last_message;
     };
     const std::vector<Case> cases = {
         {"    scfkrv mx\n", " underlined string has not enough characters"},
         {"    scfkrv :\n", " Level of debuging option must be provided"},
         {"    scfkrv high\n", " Unknown key word for the level of the debuging option"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
         fresh_listing();
         reset_input_buffer();
@@ -441,7 +451,7 @@ TEST_F(Trace, DebugListWithoutEntriesAndItsErrors) {
 TEST_F(Trace, DebugListHoldsFiftyEntries) {
     std::string text;
     for (int i = 1; i <= 51; ++i)
-        text += "    r" + std::to_string(i) + " min\n";
+        text += std::string("    r") + std::to_string(i) + " min\n";
     deck(text + "end\n");
     EXPECT_EQ(stop_status([] { DEBUG_PRG(); }), kExitFatal);
     EXPECT_EQ(Mod_TracErr.nout, 50);

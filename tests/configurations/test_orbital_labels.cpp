@@ -13,6 +13,8 @@ namespace {
 
 using testing::DeckTest;
 
+class LabelDeck : public DeckTest {};
+
 // Every row of the label layout, built from its quantum numbers.
 TEST(OrbitalLabels, LayoutTable) {
     struct Row {
@@ -42,18 +44,18 @@ TEST(OrbitalLabels, LayoutTable) {
     EXPECT_EQ(Mod_TracErr.nerr, 0);
 }
 
-TEST(OrbitalLabels, SetOrCapacityErrorsAreCountedAndStayInEightColumns) {
-    Mod_TracErr = {};
+TEST_F(LabelDeck, SetOrCapacityErrorsAreCountedAndStayInEightColumns) {
     std::string label(8, ' ');
     SET_OR(label, 1234, 1, 1, kModeLS);  // n part is columns 1-4 only: fits
-    EXPECT_EQ(label, "12342p1] ");
+    EXPECT_EQ(label, "1234p1] ");
     EXPECT_EQ(Mod_TracErr.nerr, 0);
     SET_OR(label, 12345, 1, 1, kModeLS);
     EXPECT_EQ(Mod_TracErr.nerr, 1);
     SET_OR(label, 2, 123, 1, kModeLS);  // l digits would start in column 3
     EXPECT_EQ(Mod_TracErr.nerr, 2);
     EXPECT_EQ(label.size(), 8u);
-    Mod_TracErr = {};
+    EXPECT_TRUE(has_line("  Not enough space to store orbital quantum number"));
+    EXPECT_TRUE(has_line("  Not enough space to store principal quantum number"));
 }
 
 TEST(OrbitalLabels, LsDecoderInvertsTheBuilder) {
@@ -126,8 +128,6 @@ TEST(OrbitalLabels, SetBpBracketsAndSeparators) {
     SET_BP(std::vector<std::string>{"     1s ", "        ", "     2s "}, 3, br, nb, 12);
     EXPECT_EQ(br, "(1s ,;2s )  ");  // a blank label contributes nothing but its separator
 }
-
-class LabelDeck : public DeckTest {};
 
 TEST_F(LabelDeck, GetOrParsesConfigurationFields) {
     nucleus_param.iparti = 1;
@@ -223,10 +223,7 @@ TEST_F(LabelDeck, GetOrBadFields) {
         const std::string all = listing_text();
         EXPECT_NE(all.find(std::string("\n") + b.message + "\n"), std::string::npos)
             << b.field << "\n" << all;
-        EXPECT_NE(all.find(b.mode == kModeLS && b.ierr == 2 ? "Error in programme get_or"
-                                                            : " Error in programme get_or"),
-                  std::string::npos)
-            << all;
+        EXPECT_NE(all.find("\n Error in programme get_or"), std::string::npos) << all;
         EXPECT_NE(all.find(" Error was detected in input line      1:"), std::string::npos) << all;
         // The marker line underlines the offending field (columns 11 on).
         const std::string marker =

@@ -23,18 +23,30 @@ using krv::test::lines;
 using krv::test::mask_listing;
 using krv::test::RunResult;
 
-bool contains(const std::string& text, const std::string& part) {
+bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-int count_of(const std::string& text, const std::string& part) {
+int count_of(const std::string &text, const std::string &part) {
     int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+        ++n;
     return n;
 }
 
 const std::regex kCaseLine(R"( CPU Time for this case was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
 const std::regex kTotalLine(R"( Total CPU Time for this job was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
+
+// The listing comparison masks exactly the varying parts: CPU figures and page date stamps.
+TEST(RunFrame, ListingMask) {
+    const std::string page_line = std::string(46, ' ') + " 5-Mar-2005 14:03:07     Page    1";
+    const std::string in = " CPU Time for this case was       12.345 seconds\n" + page_line +
+                           "\n  2 was the value of the integer variable n\n";
+    const std::string want = " CPU Time for this case was       # seconds\n" +
+                             std::string(46, ' ') + "##-###-#### ##:##:##     Page    1\n" +
+                             "  2 was the value of the integer variable n\n";
+    EXPECT_EQ(mask_listing(in), want);
+}
 
 // ---------------------------------------------------------------------------------------------
 // A deck holding only the end card: banner, total line, nothing else.
@@ -44,7 +56,8 @@ TEST(RunFrame, EndCardOnlyDeck) {
     krv::test::write_job(job, "    : ne 3600\n", "ne", "**\n");
     const RunResult r = job.run();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* f : {"atoer.out", "ne.f06", "ne.f07"}) EXPECT_TRUE(job.exists(f)) << f;
+    for (const char *f : {"atoer.out", "ne.f06", "ne.f07"})
+        EXPECT_TRUE(job.exists(f)) << f;
     EXPECT_EQ(job.read("ne.f07"), "");
 
     const std::vector<std::string> l = lines(job.read("ne.f06"));
@@ -53,7 +66,7 @@ TEST(RunFrame, EndCardOnlyDeck) {
     const std::string indent(28, ' ');
     // The banner ends with the three indented lines; the end of the run follows at once.
     const std::size_t n = l.size();
-    const std::size_t v = n - 7;  // release line
+    const std::size_t v = n - 7; // release line
     EXPECT_EQ(l[v].rfind(indent, 0), 0u) << l[v];
     EXPECT_NE(l[v][28], ' ');
     EXPECT_TRUE(contains(l[v], "2005.10")) << l[v];
@@ -72,10 +85,10 @@ TEST(RunFrame, EndCardOnlyDeck) {
 TEST(RunFrame, ThreeTitleCards) {
     const std::string long_card = "*ca3" + std::string(" third") + std::string(70, '.') + "XYZW";
     struct Case {
-        const char* name;
+        const char *name;
         std::string eol;
     };
-    for (const Case& c : {Case{"lf", "\n"}, Case{"crlf", "\r\n"}}) {
+    for (const Case &c : {Case{"lf", "\n"}, Case{"crlf", "\r\n"}}) {
         SCOPED_TRACE(c.name);
         JobDir job;
         const std::string e = c.eol;
@@ -97,20 +110,23 @@ TEST(RunFrame, ThreeTitleCards) {
         EXPECT_EQ(rec[0], title(" first"));
         EXPECT_EQ(rec[1], title(" second"));
         EXPECT_EQ(rec[2], title(third));
-        for (const std::string& t : rec) EXPECT_EQ(t.size(), 80u);
+        for (const std::string &t : rec)
+            EXPECT_EQ(t.size(), 80u);
 
         // Each case ends with two blank lines, its CPU line and two blank lines; the run with a
         // blank line, the total line and two blank lines.
         const std::string listing = mask_listing(job.read("ne.f06"));
         const std::string case_block = "\n\n CPU Time for this case was        # seconds\n\n\n";
         const std::string tail = "Version date: Mar. 19, 2005\n" + case_block + case_block +
-                                 case_block + "\n Total CPU Time for this job was        # seconds\n\n\n";
+                                 case_block +
+                                 "\n Total CPU Time for this job was        # seconds\n\n\n";
         ASSERT_GE(listing.size(), tail.size());
         EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
         const std::string raw = job.read("ne.f06");
         int case_lines = 0;
-        for (const std::string& line : lines(raw))
-            if (std::regex_match(line, kCaseLine)) ++case_lines;
+        for (const std::string &line : lines(raw))
+            if (std::regex_match(line, kCaseLine))
+                ++case_lines;
         EXPECT_EQ(case_lines, 3);
     }
 }
@@ -122,10 +138,10 @@ TEST(RunFrame, DriverFilesThatRun) {
     const std::string base37 = "abcdefghijklmnopqrstuvwxyz0123456789x";
     const std::string base36 = base37.substr(0, 36);
     struct Case {
-        const char* name;
+        const char *name;
         std::string driver;
-        std::string deck_file;  // where the deck is put
-        std::vector<std::string> files;  // files the run must create
+        std::string deck_file;          // where the deck is put
+        std::vector<std::string> files; // files the run must create
     };
     const std::vector<Case> cases = {
         {"colon then name and limit", "    : ne 3600\n", "ne.f05", {"ne.f06", "ne.f07"}},
@@ -134,15 +150,21 @@ TEST(RunFrame, DriverFilesThatRun) {
         {"comment records", "# job\n    :\n# name\n    ne\n    :\n", "ne.f05", {"ne.f06"}},
         {"no limit, list end", "    : ne :\n", "ne.f05", {"ne.f06", "ne.f07"}},
         {"negative limit", "    : ne -5\n", "ne.f05", {"ne.f06"}},
-        {"units read from the driver", "    15 16 17 18 19 19 60 ne\n    100\n", "ne.f05",
+        {"units read from the driver",
+         "    15 16 17 18 19 19 60 ne\n    100\n",
+         "ne.f05",
          {"ne.f06", "ne.f07"}},
         {"some units, then a list end", "    25 26 : ne :\n", "ne.f05", {"ne.f06", "ne.f07"}},
-        {"base name cut to 36", "    : " + base37 + " 3600\n", base36 + ".f05",
+        {"base name cut to 36",
+         "    : " + base37 + " 3600\n",
+         base36 + ".f05",
          {base36 + ".f06", base36 + ".f07"}},
-        {"slash in the base name", "    : runs/ne :\n", "runs/ne.f05",
+        {"slash in the base name",
+         "    : runs/ne :\n",
+         "runs/ne.f05",
          {"runs/ne.f06", "runs/ne.f07"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         std::filesystem::create_directory(job.path() / "runs");
@@ -150,7 +172,8 @@ TEST(RunFrame, DriverFilesThatRun) {
         job.write(c.deck_file, "*t01 only case\n**\n");
         const RunResult r = job.run();
         EXPECT_EQ(r.status, 0) << r.out << job.read("atoer.out");
-        for (const std::string& f : c.files) EXPECT_TRUE(job.exists(f)) << f;
+        for (const std::string &f : c.files)
+            EXPECT_TRUE(job.exists(f)) << f;
         const std::string listing = job.read(c.files[0]);
         EXPECT_EQ(count_of(listing, " CPU Time for this case was "), 1) << listing;
         EXPECT_EQ(count_of(listing, " Total CPU Time for this job was "), 1);
@@ -162,61 +185,100 @@ TEST(RunFrame, DriverFilesThatRun) {
 
 TEST(RunFrame, BadInputIsRefused) {
     struct Case {
-        const char* name;
-        const char* driver;     // nullptr: no driver file
-        const char* deck;       // nullptr: no deck
-        const char* report_in;  // "stdout" or a file name
+        const char *name;
+        const char *driver;    // nullptr: no driver file
+        const char *deck;      // nullptr: no deck
+        const char *report_in; // "stdout" or a file name
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"missing driver file", nullptr, "**\n", "stdout",
+        {"missing driver file",
+         nullptr,
+         "**\n",
+         "stdout",
          {" Error #    29 encountered when trying to open file with unit number    5",
           " File with given name does not exist", " File with unit number    5", " was not open ",
           " FATAL ERROR JOB ENDED"}},
-        {"missing deck", "    : ne :\n", nullptr, "ne.f06",
+        {"missing deck",
+         "    : ne :\n",
+         nullptr,
+         "ne.f06",
          {" Error #    29 encountered when trying to open file with unit number    5",
           " File with given name does not exist", " File with unit number    5",
           " FATAL ERROR JOB ENDED"}},
-        {"base name as first field", "    ne 3600\n", "**\n", "atoer.out",
+        {"base name as first field",
+         "    ne 3600\n",
+         "**\n",
+         "atoer.out",
          {" In subroutine rec_1i", " Error: invalid character in the field of an integer.",
           " for input line      1:"}},
-        {"driver ends after the base name", "    : ne\n", "**\n", "atoer.out",
+        {"driver ends after the base name",
+         "    : ne\n",
+         "**\n",
+         "atoer.out",
          {"End of file on unit    5 (file krvzoq.dat) after input line     1",
           " FATAL ERROR JOB ENDED"}},
-        {"deck without end card", "    : ne :\n", "*ca1 first\n 1 2\n", "ne.f06",
-         {"Version date: Mar. 19, 2005", "End of file on unit    5 (file ne.f05) after input line     3",
+        {"deck without end card",
+         "    : ne :\n",
+         "*ca1 first\n 1 2\n",
+         "ne.f06",
+         {"Version date: Mar. 19, 2005",
+          "End of file on unit    5 (file ne.f05) after input line     3",
           " FATAL ERROR JOB ENDED"}},
-        {"empty deck", "    : ne :\n", "", "ne.f06",
+        {"empty deck",
+         "    : ne :\n",
+         "",
+         "ne.f06",
          {"End of file on unit    5 (file ne.f05) after input line     1"}},
-        {"control character in the base name", "    : n\x01" "e :\n", "**\n", "atoer.out",
+        {"control character in the base name",
+         "    : n\x01"
+         "e :\n",
+         "**\n",
+         "atoer.out",
          {"           1 was the value of the integer variable character code",
           " The base name in the driver file holds a control character at position 2",
           " FATAL ERROR JOB ENDED"}},
-        {"tab in the base name", "    : ne\tx :\n", "**\n", "atoer.out",
+        {"tab in the base name",
+         "    : ne\tx :\n",
+         "**\n",
+         "atoer.out",
          {"           9 was the value of the integer variable character code"}},
-        {"slash in the case tag", "    : ne :\n", "*a/b title\n**\n", "ne.f06",
+        {"slash in the case tag",
+         "    : ne :\n",
+         "*a/b title\n**\n",
+         "ne.f06",
          {" a/b was the value of the character variable tag",
           "may not hold \"/\": it is part of the energy-expression file name",
           " FATAL ERROR JOB ENDED"}},
-        {"control character in the case tag", "    : ne :\n", "*a\x02" "b title\n**\n", "ne.f06",
+        {"control character in the case tag",
+         "    : ne :\n",
+         "*a\x02"
+         "b title\n**\n",
+         "ne.f06",
          {"           2 was the value of the integer variable character code",
           "holds a control character at position 2"}},
-        {"two files on one unit", "    5 6 6 : ne :\n", "**\n", "atoer.out",
+        {"two files on one unit",
+         "    5 6 6 : ne :\n",
+         "**\n",
+         "atoer.out",
          {"           6 was the value of the integer variable iout",
           "           6 was the value of the integer variable isum",
           "Two files of the job cannot share one unit number"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
-        if (c.driver) job.write("krvzoq.dat", c.driver);
-        if (c.deck) job.write("ne.f05", c.deck);
+        if (c.driver)
+            job.write("krvzoq.dat", c.driver);
+        if (c.deck)
+            job.write("ne.f05", c.deck);
         const RunResult r = job.run();
         EXPECT_NE(r.status, 0);
         EXPECT_LT(r.status, 128) << "killed by a signal";
         const std::string report =
             std::string(c.report_in) == "stdout" ? r.out : job.read(c.report_in);
-        for (const std::string& t : c.texts) EXPECT_TRUE(contains(report, t)) << t << "\n" << report;
+        for (const std::string &t : c.texts)
+            EXPECT_TRUE(contains(report, t)) << t << "\n" << report;
         EXPECT_FALSE(contains(report, " Total CPU Time for this job was ")) << report;
     }
 }
@@ -236,8 +298,7 @@ TEST(RunFrame, RecordsBeforeAnEndOfFileAreKept) {
 
 // Runs fn after the start-up of the job in dir (driver read, listing and deck open); returns the
 // exit status when a stop ends it, else -1.  Every unit is closed afterwards.
-template <class Fn>
-int with_job(const JobDir& job, Fn fn) {
+template <class Fn> int with_job(const JobDir &job, Fn fn) {
     return job.run_here([&] {
         int status = -1;
         try {
@@ -248,7 +309,7 @@ int with_job(const JobDir& job, Fn fn) {
             krv::INI_AT1(icoupl, tab, krv::kUnitTableSize, "krvzoq.dat");
             EXPECT_EQ(icoupl, 2);
             fn();
-        } catch (const krv::RunStop& s) {
+        } catch (const krv::RunStop &s) {
             status = s.status;
         }
         krv::fio::close_all();
@@ -259,39 +320,56 @@ int with_job(const JobDir& job, Fn fn) {
 TEST(RunFiles, NamesFromTheDriverFile) {
     const std::string base37 = "abcdefghijklmnopqrstuvwxyz0123456789x";
     struct Case {
-        const char* name;
+        const char *name;
         std::string driver;
         std::string base;
         std::array<std::string, 7> fn_job;
-        std::string iba_level2;  // energy-expression name of level 2 for the tag e1a
+        std::string iba_level2; // energy-expression name of level 2 for the tag e1a
     };
     const std::string b36 = base37.substr(0, 36);
     const std::string b31 = base37.substr(0, 31);
     const std::vector<Case> cases = {
-        {"defaults", "    : ne 3600\n", "ne",
-         {"", "ne.f05", "ne.f06", "ne.f07", "ne.f08", "ne.f09", "ne.f09"}, "nee1a_2.f08"},
-        {"capitals", "    : NeOn 3600\n", "neon",
+        {"defaults",
+         "    : ne 3600\n",
+         "ne",
+         {"", "ne.f05", "ne.f06", "ne.f07", "ne.f08", "ne.f09", "ne.f09"},
+         "nee1a_2.f08"},
+        {"capitals",
+         "    : NeOn 3600\n",
+         "neon",
          {"", "neon.f05", "neon.f06", "neon.f07", "neon.f08", "neon.f09", "neon.f09"},
          "neone1a_2.f08"},
-        {"36 of 37 characters, 31 for the energy expression", "    : " + base37 + " :\n", b36,
+        {"36 of 37 characters, 31 for the energy expression",
+         "    : " + base37 + " :\n",
+         b36,
          {"", b36 + ".f05", b36 + ".f06", b36 + ".f07", b36 + ".f08", b36 + ".f09", b36 + ".f09"},
          b31 + "e1a_2.f08"},
-        {"different wavefunction units", "    5 6 7 8 9 10 : ne :\n", "ne",
-         {"", "ne.f05", "ne.f06", "ne.f07", "ne.f08", "ne.f09", "ne.f10"}, "nee1a_2.f08"},
-        {"negative unit: no name", "    5 6 -7 8 9 9 : ne :\n", "ne",
-         {"", "ne.f05", "ne.f06", "", "ne.f08", "ne.f09", "ne.f09"}, "nee1a_2.f08"},
+        {"different wavefunction units",
+         "    5 6 7 8 9 10 : ne :\n",
+         "ne",
+         {"", "ne.f05", "ne.f06", "ne.f07", "ne.f08", "ne.f09", "ne.f10"},
+         "nee1a_2.f08"},
+        {"negative unit: no name",
+         "    5 6 -7 8 9 9 : ne :\n",
+         "ne",
+         {"", "ne.f05", "ne.f06", "", "ne.f08", "ne.f09", "ne.f09"},
+         "nee1a_2.f08"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         krv::test::write_job(job, c.driver, c.base, "*e1a title\n**\n");
         const int status = with_job(job, [&] {
-            EXPECT_EQ(krv::run_files.base, c.base);
-            for (int i = 1; i <= 6; ++i) EXPECT_EQ(krv::run_files.fn_job[i], c.fn_job[i]) << i;
+            EXPECT_EQ(krv::run_files.base_name, c.base);
+            for (int i = 1; i <= 6; ++i) {
+                std::string name = c.fn_job[i];
+                name.resize(krv::kFileNameLength, ' '); // names are kept blank-padded
+                EXPECT_EQ(krv::run_files.fn_job(i), name) << i;
+            }
             bool more = false;
             krv::INI_AT2(more);
             EXPECT_TRUE(more);
-            EXPECT_EQ(krv::run_files.tag, "e1a");
+            EXPECT_EQ(krv::run_files.case_tag, "e1a");
             EXPECT_EQ(krv::energy_expression_name(2), c.iba_level2);
             EXPECT_EQ(krv::energy_expression_name(1),
                       c.iba_level2.substr(0, c.iba_level2.size() - 5) + "1.f08");
@@ -306,7 +384,7 @@ TEST(RunFiles, ScratchUnitsFollowTheLargestJobUnit) {
     JobDir job;
     krv::test::write_job(job, "    5 6 7 8 21 9 : ne :\n", "ne", "**\n");
     with_job(job, [] {
-        const krv::IoUnits& u = krv::io_units;
+        const krv::IoUnits &u = krv::io_units;
         EXPECT_EQ(u.iwfin, 21);
         EXPECT_EQ(u.iscr_coul, 22);
         EXPECT_EQ(u.iscr_mag, 23);
@@ -325,30 +403,32 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
         krv::INI_AT2(more);
         krv::INI_AT3(true, true, false, 2);
         krv::fio::write_line(krv::io_units.iba_fil, "x");
-        krv::INI_AT3(true, false, true, 1);  // scratch: the kept file above is closed, not lost
-        krv::INI_AT3(false, false, false, 2);  // read back the kept file
+        krv::INI_AT3(true, false, true, 1);   // scratch: the kept file above is closed, not lost
+        krv::INI_AT3(false, false, false, 2); // read back the kept file
         std::string line;
         EXPECT_TRUE(krv::fio::read_line(krv::io_units.iba_fil, line));
         EXPECT_EQ(line, "x");
-        krv::INI_AT3(true, true, false, 2);  // STATUS NEW on an existing file
+        krv::INI_AT3(true, true, false, 2); // STATUS NEW on an existing file
     });
     EXPECT_EQ(status, krv::kExitFatal);
     EXPECT_TRUE(job.exists("nee1a_2.f08"));
     EXPECT_FALSE(job.exists("nee1a_1.f08"));
     // "\n" first: the report may open the listing.
-    const std::string listing = "\n" + job.read("ne.f06");
+    const std::string listing = std::string("\n").append(job.read("ne.f06"));
     EXPECT_TRUE(contains(listing, "\n\n do_ener= T   keep_ener= T   kbin_f8=   F\n\n")) << listing;
-    EXPECT_TRUE(contains(listing, " Error #    10 encountered when trying to open file with unit number    8"))
+    EXPECT_TRUE(contains(
+        listing, " Error #    10 encountered when trying to open file with unit number    8"))
         << listing;
 
     // Read back a file that does not exist.
     JobDir job2;
     krv::test::write_job(job2, "    : ne :\n", "ne", "*e1a title\n**\n");
-    EXPECT_EQ(with_job(job2, [] {
-                  bool more = false;
-                  krv::INI_AT2(more);
-                  krv::INI_AT3(false, false, true, 1);
-              }),
+    EXPECT_EQ(with_job(job2,
+                       [] {
+                           bool more = false;
+                           krv::INI_AT2(more);
+                           krv::INI_AT3(false, false, true, 1);
+                       }),
               krv::kExitFatal);
     const std::string l2 = job2.read("ne.f06");
     EXPECT_TRUE(contains(l2, " do_ener= F   keep_ener= F   kbin_f8=   T")) << l2;
@@ -357,10 +437,10 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
 
 TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {
     struct Case {
-        const char* name;
-        const char* driver;
+        const char *name;
+        const char *driver;
         int nlec, nec;
-        std::vector<std::string> made;     // files created
+        std::vector<std::string> made; // files created
         std::vector<std::string> not_made;
     };
     const std::vector<Case> cases = {
@@ -368,18 +448,21 @@ TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {
         {"different units, write only", "    5 6 7 8 9 10 : ne :\n", 0, 1, {"ne.f10"}, {"ne.f09"}},
         {"nothing asked", "    : ne :\n", 0, 0, {}, {"ne.f09", "ne.f10"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         krv::test::write_job(job, c.driver, "ne", "**\n");
-        EXPECT_EQ(with_job(job, [&] {
-                      krv::INI_AT4(c.nlec, c.nec);
-                      krv::INI_AT4(c.nlec, c.nec);  // no second open
-                      EXPECT_EQ(krv::run_files.lopen_wfout, c.nec > 0);
-                  }),
+        EXPECT_EQ(with_job(job,
+                           [&] {
+                               krv::INI_AT4(c.nlec, c.nec);
+                               krv::INI_AT4(c.nlec, c.nec); // no second open
+                               EXPECT_EQ(krv::run_files.lopen_wfout, c.nec > 0);
+                           }),
                   -1);
-        for (const std::string& f : c.made) EXPECT_TRUE(job.exists(f)) << f;
-        for (const std::string& f : c.not_made) EXPECT_FALSE(job.exists(f)) << f;
+        for (const std::string &f : c.made)
+            EXPECT_TRUE(job.exists(f)) << f;
+        for (const std::string &f : c.not_made)
+            EXPECT_FALSE(job.exists(f)) << f;
     }
 
     // Equal units: an existing file is opened for reading and serves writing too.
@@ -397,9 +480,10 @@ TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {
     JobDir missing;
     krv::test::write_job(missing, "    : ne :\n", "ne", "**\n");
     EXPECT_EQ(with_job(missing, [] { krv::INI_AT4(1, 0); }), krv::kExitFatal);
-    const std::string l = "\n" + missing.read("ne.f06");
+    const std::string l = std::string("\n").append(missing.read("ne.f06"));
     EXPECT_TRUE(contains(l, "\n\n ini_at4 was called with nlec=   1   and nec=   0\n\n")) << l;
-    EXPECT_TRUE(contains(l, " Error #    29 encountered when trying to open file with unit number    9"));
+    EXPECT_TRUE(
+        contains(l, " Error #    29 encountered when trying to open file with unit number    9"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,12 +498,12 @@ float stepping_clock() {
 
 TEST(RunFrame, CpuLimitBetweenCases) {
     struct Case {
-        const char* limit;
+        const char *limit;
         int cases_run;
     };
     const std::string deck = "*ca1 first\n 1\n*ca2 second\n*ca3 third\n**\n";
-    for (const Case& c : {Case{"3600", 1}, Case{"1.0d5", 3}, Case{"0", 3}, Case{"-1", 3},
-                          Case{":", 3}}) {
+    for (const Case &c :
+         {Case{"3600", 1}, Case{"1.0d5", 3}, Case{"0", 3}, Case{"-1", 3}, Case{":", 3}}) {
         SCOPED_TRACE(c.limit);
         JobDir job;
         krv::test::write_job(job, std::string("    : ne ") + c.limit + "\n", "ne", deck);
@@ -449,4 +533,4 @@ TEST(RunFrame, RepeatedRunsInOneProcess) {
     }
 }
 
-}  // namespace
+} // namespace

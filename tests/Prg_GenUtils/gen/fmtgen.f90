@@ -12,8 +12,8 @@ program fmtgen
   implicit none
   character(len=32) :: mode
   character(len=32), allocatable :: desc(:)
-  character(len=256) :: line, out
-  character(len=2048) :: row
+  character(len=2048) :: line, out
+  character(len=32768) :: row
   integer :: nd, i, ios, n
   integer(8) :: bits8, iv
   integer(4) :: bits4

@@ -107,7 +107,7 @@ def general_values(rng):
     v += [sys.float_info.max, -sys.float_info.max, sys.float_info.min, 5e-324, -5e-324,
           2.5e-320, 1e-310, -1e-315, 9.999999999e99, 9.99999999999e-100, 1.0000000001e-99]
     v += [math.inf, -math.inf, math.nan]
-    for _ in range(60):
+    for _ in range(36):
         x = 10.0 ** rng.uniform(-15, 20)
         v.append(x if rng.random() < 0.6 else -x)
     return v
@@ -116,10 +116,9 @@ def general_values(rng):
 def family_values(descs, rng):
     """Rounding ties, values next to ties and carry boundaries for the digits of a family."""
     v = []
-    for desc in descs:
-        kind, n, w = sig_digits(desc)
+    for kind, n, w in sorted({sig_digits(desc) for desc in descs}):
         if kind == "F":
-            for _ in range(6):
+            for _ in range(4):
                 v.append(fixed_tie(n, rng) * rng.choice([1, -1]))
                 v.append(float("%.*f" % (n + 1, rng.randint(0, 10 ** 6) + 0.5 * 10 ** -n)))
             half = 0.5 * 10.0 ** -n
@@ -129,8 +128,14 @@ def family_values(descs, rng):
                 if 0 < room < 20:
                     top = 10.0 ** room - half
                     v += neighbours(top) + [-math.nextafter(top, 0)]
+        elif descs is G_DESC:
+            # G changes form at 10^m * (1 - 0.5 * 10^-d), m = -1 .. d
+            for m in range(-1, n + 1) if n < 10 else (-1, 0, n - 1, n):
+                top = float(Fraction(10 ** n * 10 - 5, 10 ** n) * Fraction(10) ** (m - 1))
+                v += neighbours(top)
+            v.append(exact_tie(n, rng))
         else:
-            for _ in range(5):
+            for _ in range(4):
                 v.append(exact_tie(n, rng) * rng.choice([1, -1]))
                 v.append(decimal_near_tie(n, rng) * rng.choice([1, -1]))
             for m in (0, 5, -3, 99, -100):
@@ -228,6 +233,29 @@ def random_float_hex(rng):
     return hex32(10.0 ** rng.uniform(-30, 30) * rng.choice([1, -1]))
 
 
+def random_descriptors(rng, count):
+    """Descriptors with random width, digits, scale factor and exponent width (valid ones)."""
+    out = []
+    while len(out) < count:
+        kind = rng.choice(["F", "E", "D", "ES", "G"])
+        w, d = rng.randint(1, 30), rng.randint(0, 20)
+        if kind == "F":
+            k = rng.choice([0, 0, 0, 1, 2, -1, -3])
+            out.append(("%dP" % k if k else "") + "F%d.%d" % (w, d))
+        elif kind in ("E", "D"):
+            if d == 0:
+                continue
+            k = rng.choice([0, 0, 1, 1, rng.randint(1 - d, d + 1)])
+            e = rng.choice([0, 0, 0, 1, 2, 3, 4]) if kind == "E" else 0
+            out.append(("%dP" % k if k else "") + "%s%d.%d" % (kind, w, d) + ("E%d" % e if e else ""))
+        elif kind == "ES":
+            e = rng.choice([0, 0, 1, 2, 3])
+            out.append("ES%d.%d" % (w, d) + ("E%d" % e if e else ""))
+        elif d > 0:
+            out.append("G%d.%d" % (w, d))
+    return out
+
+
 def random_check(n, seed):
     checker = os.path.join(tempfile.gettempdir(), "krv_fmt_check_table")
     subprocess.run(["g++", "-std=c++20", "-O2", "-I" + ROOT,
@@ -241,15 +269,20 @@ def random_check(n, seed):
         for c in range(0, n, chunk):
             rng = random.Random(seed * 1000003 + c)
             vals = [hex64(random_value(rng)) for _ in range(min(chunk, n - c))]
-            for descs in FAMILIES + [EDGE_DESC]:
+            for descs in FAMILIES + [EDGE_DESC, random_descriptors(rng, 24)]:
                 jobs.append(("real", descs, vals))
+            ints = [rng.randint(-10 ** rng.randint(0, 18), 10 ** rng.randint(0, 18)) for _ in range(2000)]
+            jobs.append(("int", I_DESC, [str(i) for i in ints]))
+            jobs.append(("ldi4", [], [str(i) for i in ints if -2 ** 31 <= i < 2 ** 31]))
+            jobs.append(("ldi8", [], [str(i) for i in ints]))
             jobs.append(("ld8", [], vals))
             jobs.append(("ld4", [], [random_float_hex(rng) for _ in range(len(vals))]))
 
         def work(job):
             text = run(exe, *job)
             res = subprocess.run([checker], input=text, capture_output=True, text=True)
-            return job[0], " ".join(job[1][:1]), res.stdout
+            first = job[1][0] if job[1] else ""
+            return job[0], "random" if first not in sum(FAMILIES + [EDGE_DESC, I_DESC], []) else first, res.stdout
 
         total = {}
         with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
