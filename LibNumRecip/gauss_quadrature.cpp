@@ -106,6 +106,16 @@ void GAULAG(double* xp, double* wp, int n, double alf) {
             WR_ERM(true, true, "Too many iterations to find Gauss-Laguerre Weights");
             return;
         }
+        {  // the weight from the polynomials at the converged root
+            double l_cur = 1.0, l_prev = 0.0;
+            for (int j = 1; j <= n; ++j) {
+                const double l_next = ((2.0 * j - 1.0 + alf - z) * l_cur - (j - 1.0 + alf) * l_prev) / j;
+                l_prev = l_cur;
+                l_cur = l_next;
+            }
+            lnm1 = l_prev;
+            dln = (n * l_cur - (n + alf) * l_prev) / z;
+        }
         x(i) = z;
         w(i) = -std::exp(GAMMLN(alf + n) - GAMMLN(double(n))) / (dln * n * lnm1);
     }

@@ -10,24 +10,24 @@
 namespace krv {
 
 // sum_{i=1..n} x(i) y(n+1-i)
-double PC1111(const double* x, const double* y, int n);
+double PC1111(const double *x, const double *y, int n);
 // nn = n - m + 1 when m > 0, else nn = n: sum_{i=1..nn} x(i) y(nn+1-i)
-double PC1111_S(const double* x, const double* y, int n, int m);
+double PC1111_S(const double *x, const double *y, int n, int m);
 // sum_{i=1..n} x(i) y(n+1-i, j), y with leading dimension ld
-double PC1211(const double* x, const double* y, int ld, int n, int j);
+double PC1211(const double *x, const double *y, int ld, int n, int j);
 // sum_i x(i) y(j, n+1-i)
-double PC1212(const double* x, const double* y, int ld, int n, int j);
+double PC1212(const double *x, const double *y, int ld, int n, int j);
 // sum_k x(i, k) y(n+1-k), x with leading dimension ld
-double PC2121(const double* x, const double* y, int ld, int n, int i);
+double PC2121(const double *x, const double *y, int ld, int n, int i);
 // sum_k x(k, j) y(n+1-k)
-double PC2111(const double* x, const double* y, int ld, int n, int j);
+double PC2111(const double *x, const double *y, int ld, int n, int j);
 // sum_k x(i, k) y(j, n+1-k)
-double PC2222(const double* x, const double* y, int ldx, int ldy, int n, int i, int j);
+double PC2222(const double *x, const double *y, int ldx, int ldy, int n, int i, int j);
 // sum_k x(k, j) y(i, n+1-k)
-double PC2212(const double* x, const double* y, int ldx, int ldy, int n, int j, int i);
+double PC2212(const double *x, const double *y, int ldx, int ldy, int n, int j, int i);
 // sum_k x(i, k) y(n+1-k, j)
-double PC2221(const double* x, const double* y, int ldx, int ldy, int n, int i, int j);
+double PC2221(const double *x, const double *y, int ldx, int ldy, int n, int i, int j);
 // sum_k x(k, i) y(n+1-k, j)
-double PC2211(const double* x, const double* y, int ldx, int ldy, int n, int i, int j);
+double PC2211(const double *x, const double *y, int ldx, int ldy, int n, int i, int j);
 
-}  // namespace krv
+} // namespace krv

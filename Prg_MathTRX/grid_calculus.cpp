@@ -35,8 +35,8 @@ const double endcor_weights[endcor_max + 1][endcor_max + 1] = {
 };
 
 const double endcor_divisors[endcor_max + 1] = {
-    0, 2, 2, 24, 24, 1440, 1440, 120960, 120960, 7257600, 7257600, 958003200, 958003200,
-    5230697472000, 5230697472000};
+    0,      2,       2,       24,        24,        1440,          1440,         120960,
+    120960, 7257600, 7257600, 958003200, 958003200, 5230697472000, 5230697472000};
 
 namespace {
 
@@ -44,11 +44,13 @@ constexpr int vint8p_max_order = 8;
 
 // x^l for an integer l (l may be negative).
 inline double ipow(double x, int l) {
-    if (l == 0) return 1.0;
+    if (l == 0)
+        return 1.0;
     unsigned e = static_cast<unsigned>(l < 0 ? -l : l);
     double base = x, p = 1.0;
     while (e) {
-        if (e & 1u) p *= base;
+        if (e & 1u)
+            p *= base;
         base *= base;
         e >>= 1;
     }
@@ -57,19 +59,21 @@ inline double ipow(double x, int l) {
 
 // Trapezoid sum with end corrections of order nq over the points s..e of g (1-based), without
 // the factor h.
-inline double corrected_sum(const double* g, int s, int e, int nq) {
-    const double* w = endcor_weights[nq];
+inline double corrected_sum(const double *g, int s, int e, int nq) {
+    const double *w = endcor_weights[nq];
     double ends = 0.0;
-    for (int k = 1; k <= nq; ++k) ends += w[nq + 1 - k] * (g[s + k - 2] + g[e - k]);
+    for (int k = 1; k <= nq; ++k)
+        ends += w[nq + 1 - k] * (g[s + k - 2] + g[e - k]);
     double mid = 0.0;
-    for (int i = s + nq; i <= e - nq; ++i) mid += g[i - 1];
+    for (int i = s + nq; i <= e - nq; ++i)
+        mid += g[i - 1];
     return ends / endcor_divisors[nq] + mid;
 }
 
-}  // namespace
+} // namespace
 
-void DERIVA(const double* f, const double* a, double gam, double* df, const double* r,
-            const double* drt, double h, int n, int nz, int nterm, int mode, int jpt) {
+void DERIVA(const double *f, const double *a, double gam, double *df, const double *r,
+            const double *drt, double h, int n, int nz, int nterm, int mode, int jpt) {
     if (n < deriva_min_points) {
         NameGuard guard("deriva");
         WR_ERI(true, true, "n", n,
@@ -94,35 +98,45 @@ void DERIVA(const double* f, const double* a, double gam, double* df, const doub
     }
     const double c = 1.0 / (60.0 * h);
     for (int i = 4; i <= n - 3; ++i)
-        df[i - 1] += (45.0 * (F(i + 1) - F(i - 1)) - 9.0 * (F(i + 2) - F(i - 2)) +
-                      (F(i + 3) - F(i - 3))) * c;
+        df[i - 1] +=
+            (45.0 * (F(i + 1) - F(i - 1)) - 9.0 * (F(i + 2) - F(i - 2)) + (F(i + 3) - F(i - 3))) *
+            c;
     auto backward = [&](int i) {
         return (147.0 * F(i) - 360.0 * F(i - 1) + 450.0 * F(i - 2) - 400.0 * F(i - 3) +
-                225.0 * F(i - 4) - 72.0 * F(i - 5) + 10.0 * F(i - 6)) * c;
+                225.0 * F(i - 4) - 72.0 * F(i - 5) + 10.0 * F(i - 6)) *
+               c;
     };
-    for (int i = std::max(n - 2, 4); i <= n; ++i) df[i - 1] += backward(i);
-    if (jpt >= 8 && jpt <= n - 3) df[jpt - 1] = backward(jpt);
+    for (int i = std::max(n - 2, 4); i <= n; ++i)
+        df[i - 1] += backward(i);
+    if (jpt >= 8 && jpt <= n - 3)
+        df[jpt - 1] = backward(jpt);
 
     if (mode < 0) {
-        for (int i = 4; i <= n; ++i) df[i - 1] /= drt[i - 1];
+        for (int i = 4; i <= n; ++i)
+            df[i - 1] /= drt[i - 1];
     } else if (mode > 0) {
-        for (int i = 4; i <= n; ++i) df[i - 1] /= r[i - 1];
+        for (int i = 4; i <= n; ++i)
+            df[i - 1] /= r[i - 1];
     }
 }
 
 int vint8p_order(int m) {
     int nq = std::min(vint8p_max_order, m / 2);
-    if (nq > 0 && m % nq == 0) nq -= 1;
+    if (nq > 0 && m % nq == 0)
+        nq -= 1;
     return std::max(nq, 1);
 }
 
-double VINT8P(double* f, const double* a, double gam, int l, int ja, int jb, int b1, int b2,
-              const double* r, const double* drt, double h, int nterm) {
-    if (jb <= ja) return 0.0;
+double VINT8P(double *f, const double *a, double gam, int l, int ja, int jb, int b1, int b2,
+              const double *r, const double *drt, double h, int nterm) {
+    if (jb <= ja)
+        return 0.0;
     if (l == 0) {
-        for (int i = ja; i <= jb; ++i) f[i - 1] *= drt[i - 1];
+        for (int i = ja; i <= jb; ++i)
+            f[i - 1] *= drt[i - 1];
     } else {
-        for (int i = ja; i <= jb; ++i) f[i - 1] *= ipow(r[i - 1], l) * drt[i - 1];
+        for (int i = ja; i <= jb; ++i)
+            f[i - 1] *= ipow(r[i - 1], l) * drt[i - 1];
     }
 
     double s0 = 0.0;
@@ -130,31 +144,33 @@ double VINT8P(double* f, const double* a, double gam, int l, int ja, int jb, int
         double g = gam + l;
         for (int k = 1; k <= nterm; ++k) {
             g += 1.0;
-            if (a[k - 1] != 0.0) s0 += a[k - 1] * std::pow(r[0], g) / g;
+            if (a[k - 1] != 0.0)
+                s0 += a[k - 1] * std::pow(r[0], g) / g;
         }
     }
 
-    auto piece = [&](int s, int e) { return corrected_sum(f, s, e, vint8p_order(e - s)); };
+    auto segment = [&](int s, int e) { return corrected_sum(f, s, e, vint8p_order(e - s)); };
     double t = 0.0;
     int s = ja;
     bool done = false;
     if (b1 > ja) {
         const int e = std::min(b1, jb);
-        t += piece(s, e);
+        t += segment(s, e);
         s = e;
         done = jb <= b1;
     }
     if (!done && b2 > s) {
         const int e = std::min(b2, jb);
-        t += piece(s, e);
+        t += segment(s, e);
         s = e;
         done = jb <= b2;
     }
-    if (!done && jb > s) t += piece(s, jb);
+    if (!done && jb > s)
+        t += segment(s, jb);
     return h * t + s0;
 }
 
-double RINT(const double* f, int na, int nb, int nq, double h) {
+double RINT(const double *f, int na, int nb, int nq, double h) {
     if (nq < 1 || nq > endcor_max) {
         listing(" RINT called with a wrong value of argument nq=" + fmt::I(nq, 5));
         WR_TRMATH();
@@ -175,10 +191,11 @@ double RINT(const double* f, int na, int nb, int nq, double h) {
     }
     if (nb - na + 1 < 2 * nq) {
         listing(" RINT called with too few points for the order: nb-na+1 must be at least 2*nq,"
-                " na, nb, nq=" + fmt::I(na, 5) + fmt::I(nb, 5) + fmt::I(nq, 5));
+                " na, nb, nq=" +
+                fmt::I(na, 5) + fmt::I(nb, 5) + fmt::I(nq, 5));
         WR_TRMATH();
     }
     return h * corrected_sum(f, na, nb, nq);
 }
 
-}  // namespace krv
+} // namespace krv

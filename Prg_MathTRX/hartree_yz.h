@@ -31,14 +31,14 @@ void INI_PREDCOR01();
 // Minimum sizes of YKFUN1/ZKFUN1 (fatal report otherwise): n >= 6 density points, nz >= n.
 constexpr int ykfun1_min_points = 6;
 
-void YKFUN1(double* y, double* ysr, const double* rho, const double* rser, const double* r,
-            const double* drt, double gam, int kapsum, double h, int k, int nterm, int n, int nz);
-void ZKFUN1(double* z, double* zsr, const double* rho, const double* rser, const double* r,
-            const double* drt, double gam, double h, int k, int nterm, int n, int nz);
+void YKFUN1(double *y, double *ysr, const double *rho, const double *rser, const double *r,
+            const double *drt, double gam, int kapsum, double h, int k, int nterm, int n, int nz);
+void ZKFUN1(double *z, double *zsr, const double *rho, const double *rser, const double *r,
+            const double *drt, double gam, double h, int k, int nterm, int n, int nz);
 // The recurrences set rho(p+1) = rho(p+2) = 0, p = min(n, nz-2); they need min(n, nz-2) >= 3.
-void YKFUN2(double* y, double* ysr, double* rho, const double* rser, const double* r,
-            const double* drt, double gam, int kapsum, double h, int k, int nterm, int n, int nz);
-void ZKFUN2(double* z, double* zsr, double* rho, const double* rser, const double* r,
-            const double* drt, double gam, double h, int k, int nterm, int n, int nz);
+void YKFUN2(double *y, double *ysr, double *rho, const double *rser, const double *r,
+            const double *drt, double gam, int kapsum, double h, int k, int nterm, int n, int nz);
+void ZKFUN2(double *z, double *zsr, double *rho, const double *rser, const double *r,
+            const double *drt, double gam, double h, int k, int nterm, int n, int nz);
 
-}  // namespace krv
+} // namespace krv

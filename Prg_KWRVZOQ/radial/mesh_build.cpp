@@ -6,7 +6,7 @@
 
 namespace krv {
 
-void MESH_BUILD(double* r, double* drt, int n, double h, double b, double eps) {
+void MESH_BUILD(double *r, double *drt, int n, double h, double b, double eps) {
     const double r1 = r[0];
     drt[0] = r1 / (b * r1 + 1.0);
     const double t1 = b * r1;
@@ -33,4 +33,4 @@ void MESH_BUILD(double* r, double* drt, int n, double h, double b, double eps) {
     }
 }
 
-}  // namespace krv
+} // namespace krv

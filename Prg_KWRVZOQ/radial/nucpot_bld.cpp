@@ -11,6 +11,7 @@
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/nucleus_param.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
+#include "Prg_KWRVZOQ/qed/vacpol_extended.h"
 #include "Prg_KWRVZOQ/radial/nucpot_par.h"
 #include "Prg_MathTRX/hartree_yz.h"
 
@@ -28,11 +29,11 @@ bool has_size(int iparti) { return iparti >= 2 && iparti <= 5; }
 // The n-th derivative with respect to r/a is a polynomial P_n(f): P_1 = f^2 - f and
 // P_(n+1) = P_n'(f) (f^2 - f).  Near the centre f0 is close to 1 and P_n(1) = 0, so P_n is
 // evaluated in v = 1 - f0 (computed without cancellation) after an exact change of variable.
-void fermi_taylor(double c, double a, double* ser) {
+void fermi_taylor(double c, double a, double *ser) {
     const double e = std::exp(-c / a);
     const double f0 = 1.0 / (1.0 + e);
-    const double v = e / (1.0 + e);  // 1 - f0
-    double cf[fermi_taylor_terms + 2] = {};  // cf[j]: coefficient of f^j
+    const double v = e / (1.0 + e);         // 1 - f0
+    double cf[fermi_taylor_terms + 2] = {}; // cf[j]: coefficient of f^j
     cf[1] = -1.0;
     cf[2] = 1.0;
     int degree = 2;
@@ -42,7 +43,8 @@ void fermi_taylor(double c, double a, double* ser) {
     for (int n = 2; n <= fermi_taylor_terms - 1; ++n) {
         // P_n from P_(n-1) of the given degree (in place, highest power first).
         cf[degree + 1] = degree * cf[degree];
-        for (int j = degree; j >= 2; --j) cf[j] = (j - 1) * cf[j - 1] - j * cf[j];
+        for (int j = degree; j >= 2; --j)
+            cf[j] = (j - 1) * cf[j - 1] - j * cf[j];
         cf[1] = -cf[1];
         ++degree;
         nfact *= n;
@@ -51,12 +53,13 @@ void fermi_taylor(double c, double a, double* ser) {
         double value = 0.0;
         for (int k = degree; k >= 1; --k) {
             double dk = 0.0;
-            double binom = 1.0;  // C(j, k) for j = k upwards
+            double binom = 1.0; // C(j, k) for j = k upwards
             for (int j = k; j <= degree; ++j) {
                 dk += cf[j] * binom;
                 binom = binom * (j + 1) / (j + 1 - k);
             }
-            if (k % 2) dk = -dk;
+            if (k % 2)
+                dk = -dk;
             value = (value + dk) * v;
         }
         ser[n] = value / (nfact * apow);
@@ -66,12 +69,12 @@ void fermi_taylor(double c, double a, double* ser) {
 // Origin series of the hadron finite-size correction (times scale) added to ser_vnuc, taken from
 // the same formula as TFPPV at r(1): inside the nucleus and inside |R - a| it is
 // c0 + c2 r^2; in the overlap region a polynomial plus a 1/r term.
-void add_finite_size_series(FArray<double, 1>& ser, double big_r, double a, double r1,
-                            double znuc, double scale) {
+void add_finite_size_series(FArray<double, 1> &ser, double big_r, double a, double r1, double znuc,
+                            double scale) {
     if (r1 <= std::fabs(big_r - a)) {
         const double aa = std::max(big_r, a), bb = std::min(big_r, a);
-        const double c0 = -znuc * ((15.0 * aa * aa - 3.0 * bb * bb) / (10.0 * aa * aa * aa) -
-                                   1.5 / big_r);
+        const double c0 =
+            -znuc * ((15.0 * aa * aa - 3.0 * bb * bb) / (10.0 * aa * aa * aa) - 1.5 / big_r);
         const double c2 = znuc * (0.5 / (aa * aa * aa) - 0.5 / (big_r * big_r * big_r));
         ser(2) += scale * c0;
         ser(4) += scale * c2;
@@ -88,18 +91,35 @@ void add_finite_size_series(FArray<double, 1>& ser, double big_r, double a, doub
     ser(7) += kk;
 }
 
-// The in-SCF vacuum polarisation: the Uehling potential of the extended nucleus and its origin
-// coefficients are to be added to vnuc and ser_vnuc here.  The Uehling services are not in this
-// build yet, so a case that asks for them stops.
+// The in-SCF vacuum polarisation: the Uehling potential of the extended nucleus (uniform sphere
+// or Fermi distribution) added to vnuc and, fitted near the origin, to ser_vnuc.  The fit is in
+// powers of y = c r, so coefficient k enters the r^(k-1) term as c^(k-1) coef(k).
 void add_scf_vacuum_polarisation(double /*z*/) {
-    WR_ERM(true, true,
-           " Self-consistent vacuum polarisation (lvp_scf) is not available yet in this version");
+    constexpr double c = kVpLengthScale;
+    constexpr double negligible_vp = 1e-15;
+    auto &nuc = nucleus_param;
+    auto &mesh = Mod_RadMesh;
+    const VpFunction f = nuc.aferm > 0.0 ? V11FER : V11HOM;
+    double coef[10];
+    V11COE(coef, 10, f, c);
+    double ck = 1.0;
+    for (int k = 1; k <= 9; ++k) {
+        nuc.ser_vnuc(k + 1) += ck * coef[k - 1];
+        ck *= c;
+    }
+    double q = 1.0;
+    for (int i = 1; i <= grid_param.npts; ++i) {
+        const double u = f(c * mesh.r(i));
+        if (i > nuc.nuc) q = std::fabs(u / mesh.vnuc(i));
+        mesh.vnuc(i) += u;
+        if (i > nuc.nuc && q <= negligible_vp) break;
+    }
 }
 
-}  // namespace
+} // namespace
 
 double TFPPV(double r) {
-    const auto& nuc = nucleus_param;
+    const auto &nuc = nucleus_param;
     if (!has_size(nuc.iparti)) {
         NameGuard guard("tfppv");
         WR_ERM(true, true, " Particle with finite size must be pion kaon sigma or pbar");
@@ -127,9 +147,9 @@ double TFPPV(double r) {
 
 void NUCPOT_BLD(double z) {
     NameGuard guard("nucpot_bld");
-    auto& nuc = nucleus_param;
-    auto& mesh = Mod_RadMesh;
-    auto& ser_work = origin_series.ser_work;
+    auto &nuc = nucleus_param;
+    auto &mesh = Mod_RadMesh;
+    auto &ser_work = origin_series.ser_work;
     const int npts = grid_param.npts;
     nuc.ser_vnuc.fill(0.0);
     grid_param.npnuc = 0;
@@ -152,24 +172,33 @@ void NUCPOT_BLD(double z) {
                 break;
             }
         }
-        if (ndens % 2 == 0) ndens -= 1;
+        if (ndens % 2 == 0)
+            ndens -= 1;
         nuc.nser_nuc = ndens;
-        for (int k = 1; k <= nser; ++k) nuc.ser_vnuc2(k) = ser_work(k);
-        for (int i = 1; i <= npts; ++i) mesh.cdnuc(i) = mesh.work(i);
+        for (int k = 1; k <= nser; ++k)
+            nuc.ser_vnuc2(k) = ser_work(k);
+        for (int i = 1; i <= npts; ++i)
+            mesh.cdnuc(i) = mesh.work(i);
         nuc.gam_cdnuc = 2.0;
 
         YKFUN1(mesh.vnuc.data(), nuc.ser_vnuc.data(), mesh.work.data(), ser_work.data(),
                mesh.r.data(), mesh.drt.data(), 2.0, 2, grid_param.hmesh, 0, nser, ndens, npts);
         const double norm = 1.0 / mesh.vnuc(ndens);
-        for (int k = 1; k <= nser; ++k) nuc.ser_vnuc2(k) *= norm;
-        for (int i = 1; i <= npts; ++i) mesh.cdnuc(i) *= norm;
+        for (int k = 1; k <= nser; ++k)
+            nuc.ser_vnuc2(k) *= norm;
+        for (int i = 1; i <= npts; ++i)
+            mesh.cdnuc(i) *= norm;
         double y[nser + 1];
-        for (int k = 1; k <= nser; ++k) y[k] = nuc.ser_vnuc(k);
+        for (int k = 1; k <= nser; ++k)
+            y[k] = nuc.ser_vnuc(k);
         nuc.ser_vnuc(1) = 0.0;
-        for (int k = 1; k <= nser - 1; ++k) nuc.ser_vnuc(k + 1) = -z * norm * y[k];
-        for (int i = 1; i <= npts; ++i) mesh.vnuc(i) = -z * norm * mesh.vnuc(i) / mesh.r(i);
+        for (int k = 1; k <= nser - 1; ++k)
+            nuc.ser_vnuc(k + 1) = -z * norm * y[k];
+        for (int i = 1; i <= npts; ++i)
+            mesh.vnuc(i) = -z * norm * mesh.vnuc(i) / mesh.r(i);
     } else {
-        for (int i = 1; i <= npts; ++i) mesh.vnuc(i) = -z / mesh.r(i);
+        for (int i = 1; i <= npts; ++i)
+            mesh.vnuc(i) = -z / mesh.r(i);
         if (nuc.nuc <= 1) {
             // Point nucleus: no charge density.
             nuc.ser_vnuc(1) = -z;
@@ -195,7 +224,8 @@ void NUCPOT_BLD(double z) {
         }
     }
 
-    if (run_options.lvp_scf) add_scf_vacuum_polarisation(z);
+    if (run_options.lvp_scf)
+        add_scf_vacuum_polarisation(z);
 
     // Finite size of an orbiting hadron.  TFPPV is written for the charge znuc; the potential
     // here is for the step's charge z, so the correction is scaled by z / znuc.
@@ -206,17 +236,19 @@ void NUCPOT_BLD(double z) {
         add_finite_size_series(nuc.ser_vnuc, big_r, a, mesh.r(1), nuc.znuc, scale);
         for (int i = 1; i <= npts; ++i) {
             const double u = scale * TFPPV(mesh.r(i));
-            if (std::fabs(u / mesh.vnuc(i)) < negligible_correction) break;
+            if (std::fabs(u / mesh.vnuc(i)) < negligible_correction)
+                break;
             mesh.vnuc(i) += u;
         }
     }
 }
 
 void NUCPOT_PRT() {
+    NameGuard guard("nucpot_prt");
     namespace f = fmt;
-    const auto& nuc = nucleus_param;
+    const auto &nuc = nucleus_param;
     const std::string b5(5, ' ');
-    auto radius_line = [&](const char* label, double bohr) {
+    auto radius_line = [&](const char *label, double bohr) {
         listing(b5 + label + f::ES(bohr, 17, 7) + " a.u." + b5 + f::ES(bohr * bohr_to_fm, 17, 7) +
                 " Fm");
     };
@@ -228,36 +260,38 @@ void NUCPOT_PRT() {
         listing(nuc.aferm > 0.0 ? " Fermi distribution:" : " Uniform charge distribution:");
         radius_line("nuclear radius     ", Mod_RadMesh.r(nuc.nuc));
         radius_line("mean square radius ", nuc.rms * fm_to_bohr);
-        if (nuc.aferm > 0.0) radius_line("thickness parameter", four_ln3 * nuc.aferm);
+        if (nuc.aferm > 0.0)
+            radius_line("thickness parameter", four_ln3 * nuc.aferm);
     }
 
     // Nucleus box.
     const std::string stars = b5 + std::string(56, '*');
-    auto boxed = [&](const std::string& text) {
+    auto boxed = [&](const std::string &text) {
         std::string s = text;
-        if (s.size() < 55) s.resize(55, ' ');
+        if (s.size() < 55)
+            s.resize(55, ' ');
         listing(b5 + s + "*");
     };
     const int iz = static_cast<int>(nuc.znuc);
     if (nuc.ipart_nuc > 0) {
         listing(stars);
         listing(b5 + "* Nucleus is a particle (positron, muon, pion)         *");
-        listing(b5 + "* Particle: " + f::A(nuc.elem_symbol, 2) + ", mass: " +
-                f::F(nuc.atmass, 12, 5) + "             *");
+        listing(b5 + "* Particle: " + f::A(nuc.elem_symbol, 2) +
+                ", mass: " + f::F(nuc.atmass, 12, 5) + "             *");
         listing(stars);
     } else if (nuc.atmass > 400.0) {
         listing(stars);
         listing(b5 + "* Infinitely heavy nucleus, no recoil effects          *");
-        listing(b5 + "* Element: " + f::A(nuc.elem_symbol, 2) + ", Atomic number: " +
-                f::I(iz, 3) + "                      *");
+        listing(b5 + "* Element: " + f::A(nuc.elem_symbol, 2) + ", Atomic number: " + f::I(iz, 3) +
+                "                      *");
         listing(stars);
     } else if (nuc.elem_symbol != "--") {
         listing(stars);
         listing(b5 + "* Mass from The Ame2003 atomic mass evaluation (II)    *");
         boxed("* G. Audi, A.H. Wapstra and C. Thibault");
         listing(b5 + "* Nuclear Physics A729 p. 337-676 (2003)               *");
-        listing(b5 + "* Element: " + f::A(nuc.elem_symbol, 2) + ", Atomic number: " +
-                f::I(iz, 3) + ", Nucleon number: " + f::I(nuc.anuc, 3) + " *");
+        listing(b5 + "* Element: " + f::A(nuc.elem_symbol, 2) + ", Atomic number: " + f::I(iz, 3) +
+                ", Nucleon number: " + f::I(nuc.anuc, 3) + " *");
         listing(b5 + "* Atomic Mass : " + f::F(nuc.atmass, 16, 12) + " +/- " +
                 f::F(nuc.atmass_err, 14, 12) + " u  *");
         listing(stars);
@@ -271,18 +305,16 @@ void NUCPOT_PRT() {
                     "   u.");
             listing(b5 + "              Electron reduced mass  " + f::F(nuc.redm_el, 17, 7) +
                     " a.u.");
-            listing("   Mass of the ion for " + name + " reduced mass  " +
-                    f::ES(nuc.amass, 17, 7) + "  u.");
+            listing("   Mass of the ion for " + name + " reduced mass  " + f::ES(nuc.amass, 17, 7) +
+                    "  u.");
             listing(std::string(23, ' ') + name + " reduced mass  " + f::F(nuc.redm_ex, 17, 7) +
                     " a.u.");
         } else {
-            listing(b5 + "Mass of the ion for reduced mass  " + f::ES(nuc.amnuc, 17, 7) +
-                    "   u.");
-            listing(b5 + "           Electron reduced mass  " + f::F(nuc.redm_el, 17, 7) +
-                    " a.u.");
+            listing(b5 + "Mass of the ion for reduced mass  " + f::ES(nuc.amnuc, 17, 7) + "   u.");
+            listing(b5 + "           Electron reduced mass  " + f::F(nuc.redm_el, 17, 7) + " a.u.");
         }
         listing("");
     }
 }
 
-}  // namespace krv
+} // namespace krv

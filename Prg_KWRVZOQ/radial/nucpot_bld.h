@@ -5,10 +5,10 @@
 namespace krv {
 
 constexpr double bohr_to_fm = 52917.7210798205;
-constexpr double four_ln3 = 4.394449154672439;     // thickness / Fermi diffuseness
-constexpr double hadron_rms_to_radius = 2.4396259370060248e-05;  // sqrt(5/3) fm -> bohr
-constexpr double fermi_density_floor = 1.0e20;     // cut the density below 1e-20 of its centre
-constexpr double negligible_correction = 1.0e-15;  // relative size that ends an added term
+constexpr double four_ln3 = 4.394449154672439;                  // thickness / Fermi diffuseness
+constexpr double hadron_rms_to_radius = 2.4396259370060248e-05; // sqrt(5/3) fm -> bohr
+constexpr double fermi_density_floor = 1.0e20;    // cut the density below 1e-20 of its centre
+constexpr double negligible_correction = 1.0e-15; // relative size that ends an added term
 
 // rms charge radius (fm) of the orbiting hadrons by iparti (2 antiproton, 3 kaon, 4 pion,
 // 5 Sigma); 0 for particles without a size.
@@ -28,4 +28,4 @@ double TFPPV(double r);
 // The nucleus block of the listing (charge model, isotope box, reduced masses).
 void NUCPOT_PRT();
 
-}  // namespace krv
+} // namespace krv

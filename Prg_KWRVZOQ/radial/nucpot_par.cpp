@@ -19,33 +19,37 @@
 namespace krv {
 
 const double default_mass_table[n_default_tables + 1] = {
-    0.0,
-    1.0078250316, 4.0026, 7.016, 9.0122, 11.009, 12.0, 14.003074004, 15.9949146195, 18.998,
-    19.9924401754, 22.9897692807, 23.985, 26.982, 27.9769265324, 30.974, 31.972, 34.969,
-    39.962383122, 38.964, 39.963, 44.956, 47.948, 50.944, 51.941, 54.938, 55.935, 58.933, 57.935,
-    62.93, 63.929, 68.93, 72.921, 74.922, 79.917, 78.918, 83.912, 84.911789732, 87.906, 88.905,
-    89.904, 92.906, 97.906, 97.0, 103.91, 102.91, 105.9, 106.9, 113.9, 114.9, 119.9, 120.9, 129.9,
-    126.9, 131.9, 132.905451931, 137.9, 138.9, 139.9, 140.91, 141.91, 145.0, 151.92, 152.92, 157.92,
-    159.93, 163.93, 164.93, 165.93, 168.93, 173.94, 174.94, 179.95, 180.95, 183.95, 186.96, 191.96,
-    192.96, 194.96, 196.97, 201.97, 204.97, 207.97, 208.98, 208.98, 210.0, 222.02, 223.02, 226.03,
-    227.03, 232.04, 231.04, 238.05, 237.05, 242.06, 243.06, 247.0, 247.07, 251.0, 252.08, 253.0,
-    258.0, 259.0, 260.0, 261.0, 262.0,
+    0.0,           1.0078250316,  4.0026,       7.016,         9.0122,        11.009, 12.0,
+    14.003074004,  15.9949146195, 18.998,       19.9924401754, 22.9897692807, 23.985, 26.982,
+    27.9769265324, 30.974,        31.972,       34.969,        39.962383122,  38.964, 39.963,
+    44.956,        47.948,        50.944,       51.941,        54.938,        55.935, 58.933,
+    57.935,        62.93,         63.929,       68.93,         72.921,        74.922, 79.917,
+    78.918,        83.912,        84.911789732, 87.906,        88.905,        89.904, 92.906,
+    97.906,        97.0,          103.91,       102.91,        105.9,         106.9,  113.9,
+    114.9,         119.9,         120.9,        129.9,         126.9,         131.9,  132.905451931,
+    137.9,         138.9,         139.9,        140.91,        141.91,        145.0,  151.92,
+    152.92,        157.92,        159.93,       163.93,        164.93,        165.93, 168.93,
+    173.94,        174.94,        179.95,       180.95,        183.95,        186.96, 191.96,
+    192.96,        194.96,        196.97,       201.97,        204.97,        207.97, 208.98,
+    208.98,        210.0,         222.02,       223.02,        226.03,        227.03, 232.04,
+    231.04,        238.05,        237.05,       242.06,        243.06,        247.0,  247.07,
+    251.0,         252.08,        253.0,        258.0,         259.0,         260.0,  261.0,
+    262.0,
 };
 
 const double default_rms_radius_table[n_default_tables + 1] = {
-    0.0,
-    0.862, 1.673, 2.393, 2.519, 2.397, 2.455, 2.549, 2.711, 2.9, 3.024, 2.986, 3.054, 3.041, 3.107,
-    3.197, 3.247, 3.335, 3.428, 3.4367, 3.4827, 3.542, 3.599, 3.602, 3.655, 3.705, 3.736, 3.782,
-    3.7879, 3.898, 3.955, 3.998, 4.079, 4.104, 4.171, 4.156, 4.1919, 4.245, 4.2036, 4.244, 4.2733,
-    4.318, 4.4001, 4.41, 4.5012, 4.502, 4.4874, 4.5443, 4.6241, 4.6357, 4.652, 4.704, 4.804, 4.752,
-    4.782, 4.8, 4.8343, 4.861, 4.8773, 4.893, 4.9145, 4.962, 5.0865, 5.1197, 5.1562, 5.099, 5.2206,
-    5.2053, 5.2449, 5.2256, 5.3084, 5.3777, 5.3454, 5.299, 5.3714, 5.351, 5.4153, 5.401, 5.3747,
-    5.4357, 5.4614, 5.4804, 5.5071, 5.531, 5.539, 5.578, 5.632, 5.64, 5.663, 5.67, 5.8024, 5.811,
-    5.8604, 5.856, 5.8765, 5.903, 5.9273, 5.9273, 5.9555, 5.9625, 5.9695, 6.0041, 6.0109, 6.0178,
-    6.0246, 6.0314,
+    0.0,    0.862,  1.673,  2.393,  2.519,  2.397,  2.455,  2.549,  2.711,  2.9,    3.024,  2.986,
+    3.054,  3.041,  3.107,  3.197,  3.247,  3.335,  3.428,  3.4367, 3.4827, 3.542,  3.599,  3.602,
+    3.655,  3.705,  3.736,  3.782,  3.7879, 3.898,  3.955,  3.998,  4.079,  4.104,  4.171,  4.156,
+    4.1919, 4.245,  4.2036, 4.244,  4.2733, 4.318,  4.4001, 4.41,   4.5012, 4.502,  4.4874, 4.5443,
+    4.6241, 4.6357, 4.652,  4.704,  4.804,  4.752,  4.782,  4.8,    4.8343, 4.861,  4.8773, 4.893,
+    4.9145, 4.962,  5.0865, 5.1197, 5.1562, 5.099,  5.2206, 5.2053, 5.2449, 5.2256, 5.3084, 5.3777,
+    5.3454, 5.299,  5.3714, 5.351,  5.4153, 5.401,  5.3747, 5.4357, 5.4614, 5.4804, 5.5071, 5.531,
+    5.539,  5.578,  5.632,  5.64,   5.663,  5.67,   5.8024, 5.811,  5.8604, 5.856,  5.8765, 5.903,
+    5.9273, 5.9273, 5.9555, 5.9625, 5.9695, 6.0041, 6.0109, 6.0178, 6.0246, 6.0314,
 };
 
-const char* const element_symbols[119] = {
+const char *const element_symbols[119] = {
     "n ", "H ", "He", "Li", "Be", "B ", "C ", "N ", "O ", "F ", "Ne", "Na", "Mg", "Al", "Si",
     "P ", "S ", "Cl", "Ar", "K ", "Ca", "Sc", "Ti", "V ", "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
     "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y ", "Zr", "Nb", "Mo", "Tc", "Ru",
@@ -58,33 +62,34 @@ const char* const element_symbols[119] = {
 namespace {
 
 constexpr int z_max_table = 118;
-constexpr double thick_default_heavy = 2.3;  // fm, default surface thickness for Z > 45
+constexpr double thick_default_heavy = 2.3; // fm, default surface thickness for Z > 45
 constexpr int z_thick_limit = 45;
-constexpr double radius_shift_coef = 0.836;  // fm per A^(1/3)
-constexpr double fermi_series_x_limit = 36.0;  // beyond it exp(-x) terms are negligible
-constexpr double fermi_lo_floor = 1.0e-6;      // smallest c / rms tried for the bracket
+constexpr double radius_shift_coef = 0.836;   // fm per A^(1/3)
+constexpr double fermi_series_x_limit = 36.0; // beyond it exp(-x) terms are negligible
+constexpr double fermi_lo_floor = 1.0e-6;     // smallest c / rms tried for the bracket
 constexpr int fermi_hi_doublings = 60;
 
 // Particles that can take the place of the nucleus (ipart_nuc 1..3).
 struct ParticleNucleus {
-    const char* key;
+    const char *key;
     double mass_me;
     double rms;
-    const char* symbol;
+    const char *symbol;
 };
 constexpr ParticleNucleus particle_nuclei[4] = {{"", 0.0, 0.0, "  "},
                                                 {"posi", 1.0, 0.0, "e+"},
                                                 {"muon", 206.7682838, 0.0, "mu"},
                                                 {"pion", 273.13196479985766, 0.672, "pi"}};
 
-int particle_nucleus_index(const std::string& key) {
+int particle_nucleus_index(const std::string &key) {
     const std::string k4 = key.substr(0, 4);
     for (int i = 1; i <= 3; ++i)
-        if (k4 == particle_nuclei[i].key) return i;
+        if (k4 == particle_nuclei[i].key)
+            return i;
     return 0;
 }
 
-void check_particle_key(const std::string& key) {
+void check_particle_key(const std::string &key) {
     if (particle_nucleus_index(key) == 0)
         WR_ERL(true, true, "nuckey", key.substr(0, 4),
                "unknown particle to use for nucleus, must be positron, muon, pion");
@@ -99,24 +104,26 @@ struct AmeIndex {
         int row = 0;
         for (int z = 0; z <= z_max_table + 1; ++z) {
             start[z] = row;
-            while (row < kAme2003Count && kAme2003[row].z == z) ++row;
+            while (row < kAme2003Count && kAme2003[row].z == z)
+                ++row;
         }
     }
 };
-const AmeIndex& ame_index() {
+const AmeIndex &ame_index() {
     static const AmeIndex index;
     return index;
 }
 
-void derive(const NucleusInput& in) {
-    auto& nuc = nucleus_param;
-    auto& grid = grid_param;
-    auto& mesh = Mod_RadMesh;
+void derive(const NucleusInput &in) {
+    auto &nuc = nucleus_param;
+    auto &grid = grid_param;
+    auto &mesh = Mod_RadMesh;
     const double z = nuc.znuc;
 
     // Scaled first point.
     double r1 = grid.r1_mesh / z;
-    if (nuc.iparti > 0) r1 /= particle_mass_ratio[nuc.iparti];
+    if (nuc.iparti > 0)
+        r1 /= particle_mass_ratio[nuc.iparti];
 
     double thick = z > z_thick_limit ? thick_default_heavy : 0.0;
     nuc.nuc = nuc_default;
@@ -150,7 +157,7 @@ void derive(const NucleusInput& in) {
         } else if (m == 0.0) {
             check_particle_key(in.particle);
             const int ip = particle_nucleus_index(in.particle);
-            const ParticleNucleus& pn = particle_nuclei[ip];
+            const ParticleNucleus &pn = particle_nuclei[ip];
             nuc.ipart_nuc = ip;
             nuc.anuc = 0;
             nuc.rms = pn.rms;
@@ -164,7 +171,8 @@ void derive(const NucleusInput& in) {
         } else if (isotope_chosen && a_chosen != a_def) {
             nuc.rms += radius_shift_coef * (std::cbrt(double(a_chosen)) - std::cbrt(double(a_def)));
         }
-        if (in.thick_read) thick = in.thick;
+        if (in.thick_read)
+            thick = in.thick;
         if (in.nuc_read) {
             nuc.nuc = in.nuc;
             if (nuc.nuc > grid.npts)
@@ -179,7 +187,8 @@ void derive(const NucleusInput& in) {
         double err = 0.0;
         ATM_MASS2003(mass, nuc.elem_symbol, err, nuc.anuc, static_cast<int>(z));
         nuc.atmass_err = err;
-        if (nuc.atmass < 400.0 && nuc.elem_symbol != "--") nuc.atmass = mass;
+        if (nuc.atmass < 400.0 && nuc.elem_symbol != "--")
+            nuc.atmass = mass;
     }
 
     // Charge model.
@@ -216,7 +225,8 @@ void derive(const NucleusInput& in) {
             WR_ERD(true, true, "ferc", nuc.ferc,
                    " Nuclear radius larger than last tabulation point");
         nuc.nuc = std::max(ifirst, nuc.nuc);
-        if (nuc.nuc % 2 == 0) nuc.nuc += 1;
+        if (nuc.nuc % 2 == 0)
+            nuc.nuc += 1;
         if (nuc.nuc < 3)
             WR_ERI(true, true, "nuc", nuc.nuc,
                    " Index of nuclear radius must be at least 3 for an extended nucleus");
@@ -230,8 +240,7 @@ void derive(const NucleusInput& in) {
         r1 = fc * std::exp(-dt);
         bool converged = false;
         for (int it = 0; it < radius_refit_max_iter; ++it) {
-            const double delta =
-                -(r1 / (b * r1 + 1.0)) * (dt - b * (fc - r1) - std::log(fc / r1));
+            const double delta = -(r1 / (b * r1 + 1.0)) * (dt - b * (fc - r1) - std::log(fc / r1));
             r1 += delta;
             if (std::fabs(delta / r1) <= grid.tmesh) {
                 converged = true;
@@ -252,9 +261,9 @@ void derive(const NucleusInput& in) {
     MESH_BUILD(mesh.r, mesh.drt, npts, grid.hmesh, grid.bmesh, grid.tmesh);
 }
 
-}  // namespace
+} // namespace
 
-double micro_u_text_to_u(const char* text) {
+double micro_u_text_to_u(const char *text) {
     std::string s(text);
     const std::size_t first = s.find_first_not_of(' ');
     s = first == std::string::npos ? std::string("0") : s.substr(first);
@@ -264,16 +273,18 @@ double micro_u_text_to_u(const char* text) {
         ip = s.substr(0, dot);
         fp = s.substr(dot + 1);
     }
-    if (ip.size() < 7) ip.insert(0, 7 - ip.size(), '0');
+    if (ip.size() < 7)
+        ip.insert(0, 7 - ip.size(), '0');
     const std::string shifted = ip.substr(0, ip.size() - 6) + "." + ip.substr(ip.size() - 6) + fp;
     return std::strtod(shifted.c_str(), nullptr);
 }
 
-void ATM_MASS2003(double& mass, std::string& symbol, double& err, int a, int z) {
+void ATM_MASS2003(double &mass, std::string &symbol, double &err, int a, int z) {
     mass = -1.0;
     symbol = "--";
-    if (z < 0 || z > z_max_table) return;
-    const AmeIndex& index = ame_index();
+    if (z < 0 || z > z_max_table)
+        return;
+    const AmeIndex &index = ame_index();
     for (int row = index.start[z]; row < index.start[z + 1]; ++row) {
         if (kAme2003[row].a == a) {
             mass = micro_u_text_to_u(kAme2003[row].mass);
@@ -317,7 +328,8 @@ double fermi_half_density_radius(double rms, double a, double thick) {
     for (int it = 0; it < fermi_fit_max_iter; ++it) {
         const double c = 0.5 * (lo + hi);
         const double rc = fermi_rms(c, a);
-        if (std::fabs(rc - rms) < fermi_rms_tolerance) return c;
+        if (std::fabs(rc - rms) < fermi_rms_tolerance)
+            return c;
         if (rc < rms)
             lo = c;
         else
@@ -327,7 +339,7 @@ double fermi_half_density_radius(double rms, double a, double thick) {
     return 0.5 * (lo + hi);
 }
 
-void NUCPOT_PAR_SET(const NucleusInput& in) {
+void NUCPOT_PAR_SET(const NucleusInput &in) {
     NameGuard guard("nucpot_par");
     derive(in);
 }
@@ -366,4 +378,4 @@ void NUCPOT_PAR() {
     derive(in);
 }
 
-}  // namespace krv
+} // namespace krv

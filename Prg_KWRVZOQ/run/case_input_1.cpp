@@ -41,7 +41,7 @@ constexpr double kDefaultTol = 1.0e-12;
 constexpr int kDefaultQedPoints = 30;
 
 // Operator indices this block treats specially.
-constexpr int kEner = 0, kElec = 1, kMagn = 2, kHype = 3, kPnca = 4, kStar = 5, kScal = 6,
+constexpr int kEner = 0, kElec = 1, kMagn = 2, kHype = 3, kStar = 5, kScal = 6,
               kGm2p = 7, k2pho = 8, kLand = 9, kPhot = 11, kGene = 13, kSchi = 16;
 
 struct OperatorKey {
@@ -102,7 +102,7 @@ double energy_in_hartree(double value, std::string_view name) {
     const std::string unit = keyword(2);
     auto wavelength = [&](double angstrom) {
         if (angstrom <= 0.0)
-            WR_ERD(true, true, std::string(name), value, "A wavelength must be larger than 0");
+            WR_ERD(true, true, name, value, "A wavelength must be larger than 0");
         return phys::hc_ev_angstrom / angstrom;
     };
     if (unit == "au") return value;
@@ -121,7 +121,8 @@ double energy_in_hartree(double value, std::string_view name) {
     FIN_PL();
 }
 
-// Operator keyword, number of states and the operator's own parameters (steps 9 and 10).
+// Operator keyword, number of states, the operator's own parameters, the transition-energy and
+// offset answers and, for two states, the relaxation answer.
 void read_operator(bool eal_mode) {
     operator_sel_t& op = operator_sel;
     const std::string key = keyword(4);
@@ -199,7 +200,6 @@ void read_operator(bool eal_mode) {
         if (ivexpe == kScal && !op.opt_relax)
             WR_ERM(false, true, "opt_relax should rather be y when computing scalar product");
     }
-    (void)kPnca;
 }
 
 // Grid record: h, then optionally r(1), b and the QED table length, each only while no list
@@ -229,14 +229,14 @@ void IN1_KWRVZOQ(int& nbreit) {
     run_options_t& ro = run_options;
     nucleus_param_t& nuc = nucleus_param;
 
-    // 1. Debug list, allocation count of the case, LS orbital records.
+    // Debug list, allocation count of the case, LS orbital records.
     Mod_TracErr.nerr = 0;
     DEBUG_PRG();
     Mod_TracErr.track_alloc = 0;
     KRVZOQ_ALOC("lsqnur", true, maxorb);
     solver_state.alpha = phys::alpha;
 
-    // 2. Velocity of light.
+    // Velocity of light.
     if (read_yn()) {
         const double cmux = read_real();
         if (cmux <= 0.0)
@@ -245,12 +245,12 @@ void IN1_KWRVZOQ(int& nbreit) {
         solver_state.alpha /= cmux;
     }
 
-    // 3. Atomic number.
+    // Atomic number.
     nuc.nz = read_int();
     if (nuc.nz <= 0) WR_ERI(true, true, "nz", nuc.nz, "atomic number lower or equal zero");
     nuc.znuc = nuc.nz;
 
-    // 4. Energy option; its word goes to the title.
+    // Energy option; its word goes to the title.
     const std::string ener = keyword(3);
     if (ener == "krv")
         ro.iener = 1;
@@ -267,7 +267,7 @@ void IN1_KWRVZOQ(int& nbreit) {
     title[kTitleNucleusPos] = ' ';
     ro.ispl_ci = 0;
 
-    // 5. Energy-expression file and SCF switches.
+    // Energy-expression file and SCF switches.
     const bool eal_mode = ro.iener == 2;
     if (eal_mode) {
         ro.ldoscf = true;
@@ -286,7 +286,7 @@ void IN1_KWRVZOQ(int& nbreit) {
         }
     }
 
-    // 6. Breit option.
+    // Breit option.
     const std::string breit = keyword(3);
     if (breit == "neg")
         nbreit = -1;
@@ -299,7 +299,7 @@ void IN1_KWRVZOQ(int& nbreit) {
         FIN_PL();
     }
 
-    // 7. Breit terms inside the SCF and the full-Breit diagonalisation after it.
+    // Breit terms inside the SCF and the full-Breit diagonalisation after it.
     ro.lkeep_scfw = true;
     ro.lmag_scf = false;
     ro.lret_scf = false;
@@ -311,23 +311,23 @@ void IN1_KWRVZOQ(int& nbreit) {
         if (ro.lbreit_ci) ro.lkeep_scfw = read_yn();
     }
 
-    // 8. Vacuum polarisation inside the SCF.
+    // Vacuum polarisation inside the SCF.
     ro.lvp_scf = read_yn();
 
-    // 9.-13. Operator and its options.
+    // Operator and its options.
     read_operator(eal_mode);
 
-    // 14. Retardation table and QED options.
+    // Retardation table and QED options.
     scf_misc.lret_tab = read_yn();
     ro.lqed_opt = read_yn();
     ro.nqed_r = kDefaultQedPoints;
     int at_end = 0;
     REC_1I(ro.nqed_r, 0, at_end);
 
-    // 15. Grid.
+    // Grid.
     read_grid();
 
-    // 16. Orbiting exotic particle.
+    // Orbiting exotic particle.
     nuc.iparti = -1;
     ro.multi_orbset = read_yn();
     if (ro.multi_orbset) {
@@ -335,13 +335,16 @@ void IN1_KWRVZOQ(int& nbreit) {
         const ExoticParticle* found = nullptr;
         for (const ExoticParticle& p : kParticles)
             if (p.key == name) found = &p;
-        if (!found) WR_ERL(true, true, "particle", name, "Unknown exotic particle name");
-        nuc.iparti = found->iparti;
-        exo_opts.name = std::string(found->key);
-        exo_opts.ispin2 = found->ispin2;
+        if (found) {
+            nuc.iparti = found->iparti;
+            exo_opts.name = std::string(found->key);
+            exo_opts.ispin2 = found->ispin2;
+        } else {
+            WR_ERL(true, true, "particle", name, "Unknown exotic particle name");
+        }
     }
 
-    // 17. Nucleus and grid.
+    // Nucleus and grid.
     NUCPOT_PAR();
     if (nuc.nuc <= 1) title[kTitleNucleusPos] = '.';
 

@@ -4,18 +4,30 @@
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/trace.h"
+#include "Prg_KWRVZOQ/modules/group_alloc.h"
+#include "Prg_KWRVZOQ/modules/mod_cfglist.h"
+#include "Prg_KWRVZOQ/modules/run_options.h"
+#include "Prg_KWRVZOQ/run/case_input_1.h"
+#include "Prg_KWRVZOQ/run/case_input_2.h"
 
 namespace krv {
 
 void read_case_input() {
-    // No case input block is read yet; the title-card reader skips the case's records.
-    // What belongs here, in this order: IN1_KWRVZOQ(nbreit), which returns with
-    // "in1_kwrvzoq" still pushed (pop it here); IN2_KWRVZOQ between a push and a pop of
-    // "in2_kwrvzoq"; for a two-state case blanks at title positions 72 and 76; for both levels
-    // lloop_lev off and lfirst_lev on, ipass = npass = 1.
+    IN1_KWRVZOQ(run_options.nbreit);
+    DEBUG_SUBNAM(false, "in1_kwrvzoq");
+    {
+        NameGuard guard("in2_kwrvzoq");
+        IN2_KWRVZOQ(Mod_CfgList.nconf_st(1), Mod_CfgList.nconf_st(2), Mod_CfgList.norcfg_st);
+    }
+    // The records after the second block, up to the next title card, are still skipped by the
+    // title-card reader.  Still to come here: for a two-state case blanks at title positions 72
+    // and 76; for both levels lloop_lev off and lfirst_lev on, ipass = npass = 1.
 }
 
 void run_case_levels() {
+    // The LS orbital records of the case are released when its last eigenstate pass ends.
+    KRVZOQ_ALOC("lsqnur", false);
     // No eigenstate pass is run yet.  What belongs here: the passes while ipass <= npass, then
     // the release of neigv_ar when it is allocated and the close of each level's SCF-input
     // scratch unit iscr0 + 8 + level.
@@ -28,4 +40,4 @@ void run_case() {
     run_case_levels();
 }
 
-} // namespace krv
+}  // namespace krv

@@ -15,4 +15,4 @@ void run_case_levels();
 // The whole case: input blocks, the title record on the results file, the passes.
 void run_case();
 
-} // namespace krv
+}  // namespace krv

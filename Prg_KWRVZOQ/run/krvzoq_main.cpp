@@ -25,9 +25,9 @@ namespace krv {
 
 namespace {
 
-constexpr const char *kDriverFile = "krvzoq.dat";
-constexpr const char *kRelease = "2005.10";
-constexpr const char *kReleaseDate = "Mar. 19, 2005";
+constexpr const char* kDriverFile = "krvzoq.dat";
+constexpr const char* kRelease = "2005.10";
+constexpr const char* kReleaseDate = "Mar. 19, 2005";
 constexpr int kBannerIndent = 28;
 constexpr int kBannerRule = 27;
 
@@ -52,7 +52,7 @@ double cpu_now() {
 
 // Ends the run after an error that no reporter has handled (it should not happen): the listing
 // and the console say why, every unit is flushed and closed.
-int internal_stop(const std::string &what) {
+int internal_stop(const std::string& what) {
     const std::string line = " Run stopped by an internal error: " + what;
     listing("");
     listing(line);
@@ -61,7 +61,7 @@ int internal_stop(const std::string &what) {
     return kExitFatal;
 }
 
-} // namespace
+}  // namespace
 
 void reset_run_state() {
     fio::reset_all();
@@ -76,10 +76,10 @@ void reset_run_state() {
 int KRVZOQ() {
     try {
         reset_run_state();
-        Mod_TracErr.track_alloc = -1; // allocation log off until a case asks for it
+        Mod_TracErr.track_alloc = -1;  // allocation log off until a case asks for it
         Mod_TracErr.idebug = 0;
         eig_loop.lneigv_ar = false;
-        DEBUG_SUBNAM(true, "      "); // empty routine-name stack
+        DEBUG_SUBNAM(true, "      ");  // empty routine-name stack
 
         // The radial grid size is fixed for the whole run; its arrays live as long.
         grid_param.npts = npts_default;
@@ -116,13 +116,13 @@ int KRVZOQ() {
         listing("");
         listing("");
         stop_run(kExitNormal);
-    } catch (const RunStop &stop) {
+    } catch (const RunStop& stop) {
         return stop.status;
-    } catch (const StateFailure &) {
+    } catch (const StateFailure&) {
         return internal_stop("a state failure outside the eigenstate loop");
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         return internal_stop(e.what());
     }
 }
 
-} // namespace krv
+}  // namespace krv

@@ -11,4 +11,4 @@ int KRVZOQ();
 // process may run several jobs one after another (the tests do).
 void reset_run_state();
 
-} // namespace krv
+}  // namespace krv

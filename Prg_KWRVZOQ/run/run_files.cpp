@@ -18,16 +18,16 @@ namespace krv {
 
 namespace {
 
-constexpr const char *kFirstListing = "atoer.out"; // listing until the base name is known
-constexpr int kCardWidth = 80;                     // columns of a title card
-constexpr int kTagLength = 3;                      // title-card columns 2-4
+constexpr const char* kFirstListing = "atoer.out";  // listing until the base name is known
+constexpr int kCardWidth = 80;                      // columns of a title card
+constexpr int kTagLength = 3;                       // title-card columns 2-4
 
 // File-name extensions of fn_job[1..6].
-constexpr std::array<const char *, 7> kJobExtensions = {"",     ".f05", ".f06", ".f07",
-                                                        ".f08", ".f09", ".f10"};
+constexpr std::array<const char*, 7> kJobExtensions = {"",     ".f05", ".f06", ".f07",
+                                                       ".f08", ".f09", ".f10"};
 
 // A file name as the module keeps it: blank-padded to 40 characters ("" gives all blanks).
-std::string padded_name(const std::string &name) {
+std::string padded_name(const std::string& name) {
     std::string n = name;
     n.resize(kFileNameLength, ' ');
     return n;
@@ -58,9 +58,9 @@ void open_or_report(int unit, std::string_view name, fio::Status status,
 
 // Two job files on one unit would close each other; only the two wavefunction files may share
 // theirs (one file then serves reading and writing).
-void check_distinct_units(const IoUnits &u) {
+void check_distinct_units(const IoUnits& u) {
     struct Named {
-        const char *name;
+        const char* name;
         int unit;
     };
     const std::array<Named, 6> units = {{{"iin", u.iin},
@@ -72,7 +72,7 @@ void check_distinct_units(const IoUnits &u) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         for (std::size_t j = i + 1; j < units.size(); ++j) {
             if (i == 4 && j == 5)
-                continue; // iwfin == iwfout is allowed
+                continue;  // iwfin == iwfout is allowed
             if (units[i].unit == units[j].unit)
                 WR_ERI2(true, true, units[i].name, units[i].unit, units[j].name, units[j].unit,
                         "Two files of the job cannot share one unit number: change the unit "
@@ -83,8 +83,8 @@ void check_distinct_units(const IoUnits &u) {
 
 // The unit numbers that follow from the unit table: the job units, then the scratch units above
 // the largest of them.
-void set_units(const std::array<int, kUnitTableSize> &tab) {
-    IoUnits &u = io_units;
+void set_units(const std::array<int, kUnitTableSize>& tab) {
+    IoUnits& u = io_units;
     u.iin = std::abs(tab[1]);
     u.iout = std::abs(tab[2]);
     u.isum = std::abs(tab[3]);
@@ -120,9 +120,9 @@ std::string read_base_name() {
 }
 
 // fn_job, fn_iba and ipos_iba from the base name and the unit table.
-void build_file_names(const std::string &base, const std::array<int, kUnitTableSize> &tab,
-                      const IoUnits &u) {
-    run_files_t &f = run_files;
+void build_file_names(const std::string& base, const std::array<int, kUnitTableSize>& tab,
+                      const IoUnits& u) {
+    run_files_t& f = run_files;
     for (int i = 1; i <= 6; ++i)
         f.fn_job(i) = padded_name(tab[i] >= 0 ? base + kJobExtensions[i] : "");
     if (u.iba_fil == u.iin || u.iba_fil == u.isum)
@@ -141,7 +141,7 @@ void build_file_names(const std::string &base, const std::array<int, kUnitTableS
 }
 
 // The case tag goes into the energy-expression file name.
-void check_case_tag(const std::string &tag) {
+void check_case_tag(const std::string& tag) {
     const int pos = bad_name_char(tag, false);
     if (pos == 0)
         return;
@@ -156,10 +156,10 @@ void check_case_tag(const std::string &tag) {
                    fmt::I(pos, 0) + ": it is part of the energy-expression file name");
 }
 
-} // namespace
+}  // namespace
 
 std::string energy_expression_name(int ilev) {
-    const run_files_t &f = run_files;
+    const run_files_t& f = run_files;
     if (f.ipos_iba <= 0)
         return {};
     std::string name = f.fn_iba;
@@ -168,10 +168,10 @@ std::string energy_expression_name(int ilev) {
     return trimmed(name);
 }
 
-void INI_AT1(int &icoupl, std::array<int, kUnitTableSize> &tab, int ntable,
-             const std::string &driver_name) {
+void INI_AT1(int& icoupl, std::array<int, kUnitTableSize>& tab, int ntable,
+             const std::string& driver_name) {
     NameGuard guard("ini_at1");
-    run_files_t &f = run_files;
+    run_files_t& f = run_files;
     f.lopen_iba = f.lopen_wfin = f.lopen_wfout = false;
 
     // The driver file and the first listing, which receives the messages about the driver file.
@@ -226,7 +226,7 @@ void INI_AT1(int &icoupl, std::array<int, kUnitTableSize> &tab, int ntable,
     open_or_report(io_units.iin, f.fn_job(1), fio::Status::Old);
 }
 
-void INI_AT2(bool &more) {
+void INI_AT2(bool& more) {
     NameGuard guard("ini_at2");
     std::string card;
     for (;;) {
@@ -255,9 +255,9 @@ void INI_AT2(bool &more) {
 
 void INI_AT3(bool lcompute, bool lkeep, bool lunform, int ilev) {
     NameGuard guard("ini_at3");
-    run_files_t &f = run_files;
+    run_files_t& f = run_files;
     if (f.lopen_iba)
-        fio::close(io_units.iba_fil); // a scratch file disappears, a named file is kept
+        fio::close(io_units.iba_fil);  // a scratch file disappears, a named file is kept
     else
         f.lopen_iba = true;
 
@@ -279,9 +279,9 @@ void INI_AT3(bool lcompute, bool lkeep, bool lunform, int ilev) {
 
 void INI_AT4(int nlec, int nec) {
     NameGuard guard("ini_at4");
-    run_files_t &f = run_files;
-    const IoUnits &u = io_units;
-    auto open_wave = [&](int unit, const std::string &name, fio::Status status) {
+    run_files_t& f = run_files;
+    const IoUnits& u = io_units;
+    auto open_wave = [&](int unit, const std::string& name, fio::Status status) {
         const int ios = fio::open(unit, name, status, fio::Form::Unformatted);
         if (ios != 0) {
             listing("");
@@ -299,8 +299,8 @@ void INI_AT4(int nlec, int nec) {
         open_wave(u.iwfout, f.fn_job(6), fio::Status::Unknown);
         f.lopen_wfout = true;
         if (u.iwfout == u.iwfin)
-            f.lopen_wfin = true; // one file serves reading and writing
+            f.lopen_wfin = true;  // one file serves reading and writing
     }
 }
 
-} // namespace krv
+}  // namespace krv

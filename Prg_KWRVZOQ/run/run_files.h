@@ -15,9 +15,9 @@
 
 namespace krv {
 
-constexpr int kUnitTableSize = 8;     // coupling switch, six units, page length
-constexpr int kMaxBaseNameIba = 31;   // characters of the base name in energy-expression names
-constexpr int kCardTitleColumns = 76; // title-card columns 5-80
+constexpr int kUnitTableSize = 8;      // coupling switch, six units, page length
+constexpr int kMaxBaseNameIba = 31;    // characters of the base name in energy-expression names
+constexpr int kCardTitleColumns = 76;  // title-card columns 5-80
 
 // The default unit table of the main program: coupling switch (negative: not read, |-2| used),
 // deck, listing, results file, energy-expression file, input and output wavefunction files,
@@ -25,10 +25,10 @@ constexpr int kCardTitleColumns = 76; // title-card columns 5-80
 constexpr std::array<int, kUnitTableSize> kDefaultUnitTable = {-2, 5, 6, 7, 8, 9, 9, 75};
 
 // INI_AT1: icoupl (out), the unit table (in/out), its size and the driver file name.
-void INI_AT1(int &icoupl, std::array<int, kUnitTableSize> &unit_table, int ntable,
-             const std::string &driver_name);
+void INI_AT1(int& icoupl, std::array<int, kUnitTableSize>& unit_table, int ntable,
+             const std::string& driver_name);
 // INI_AT2: reads cards up to the next title card; more = false for the end card ("**").
-void INI_AT2(bool &more);
+void INI_AT2(bool& more);
 // INI_AT3: opens the energy-expression file of level ilev (1 or 2).
 void INI_AT3(bool lcompute, bool lkeep, bool lunform, int ilev);
 // INI_AT4: opens the input (nlec > 0) and output (nec > 0) wavefunction files once per run.
@@ -38,4 +38,4 @@ void INI_AT4(int nlec, int nec);
 // trailing blanks, e.g. base ne, tag e1a, level 2 -> "nee1a_2.f08"; "" when no name is built.
 std::string energy_expression_name(int ilev);
 
-} // namespace krv
+}  // namespace krv

@@ -27,9 +27,9 @@ TEST(ReversedProducts, ShiftedVariant) {
         int n, m;
         double want;
     };
-    for (const Case& c : {Case{4, 0, PC1111(x, y, 4)}, Case{4, -2, PC1111(x, y, 4)},
-                          Case{4, 1, PC1111(x, y, 4)}, Case{4, 2, PC1111(x, y, 3)},
-                          Case{4, 4, 2.0 * 11.0}, Case{4, 5, 0.0}, Case{0, 0, 0.0}})
+    for (const Case &c :
+         {Case{4, 0, PC1111(x, y, 4)}, Case{4, -2, PC1111(x, y, 4)}, Case{4, 1, PC1111(x, y, 4)},
+          Case{4, 2, PC1111(x, y, 3)}, Case{4, 4, 2.0 * 11.0}, Case{4, 5, 0.0}, Case{0, 0, 0.0}})
         EXPECT_EQ(PC1111_S(x, y, c.n, c.m), c.want) << c.n << " " << c.m;
 }
 
@@ -38,37 +38,46 @@ TEST(ReversedProducts, MatrixVariantsReadTheNamedRowOrColumn) {
     const double x[3] = {1, 2, 3};
     std::vector<double> m(4 * 3);
     for (int j = 1; j <= 3; ++j)
-        for (int i = 1; i <= 4; ++i) m[(j - 1) * 4 + (i - 1)] = 10 * i + j;
+        for (int i = 1; i <= 4; ++i)
+            m[(j - 1) * 4 + (i - 1)] = 10 * i + j;
     auto el = [](int i, int j) { return 10.0 * i + j; };
     const int n = 3;
     double want;
     want = 0;
-    for (int i = 1; i <= n; ++i) want += x[i - 1] * el(n + 1 - i, 2);
+    for (int i = 1; i <= n; ++i)
+        want += x[i - 1] * el(n + 1 - i, 2);
     EXPECT_EQ(PC1211(x, m.data(), 4, n, 2), want);
     want = 0;
-    for (int i = 1; i <= n; ++i) want += x[i - 1] * el(4, n + 1 - i);
+    for (int i = 1; i <= n; ++i)
+        want += x[i - 1] * el(4, n + 1 - i);
     EXPECT_EQ(PC1212(x, m.data(), 4, n, 4), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(2, k) * x[n - k];
+    for (int k = 1; k <= n; ++k)
+        want += el(2, k) * x[n - k];
     EXPECT_EQ(PC2121(m.data(), x, 4, n, 2), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(k, 3) * x[n - k];
+    for (int k = 1; k <= n; ++k)
+        want += el(k, 3) * x[n - k];
     EXPECT_EQ(PC2111(m.data(), x, 4, n, 3), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(1, k) * el(3, n + 1 - k);
+    for (int k = 1; k <= n; ++k)
+        want += el(1, k) * el(3, n + 1 - k);
     EXPECT_EQ(PC2222(m.data(), m.data(), 4, 4, n, 1, 3), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(k, 2) * el(4, n + 1 - k);
+    for (int k = 1; k <= n; ++k)
+        want += el(k, 2) * el(4, n + 1 - k);
     EXPECT_EQ(PC2212(m.data(), m.data(), 4, 4, n, 2, 4), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(4, k) * el(n + 1 - k, 1);
+    for (int k = 1; k <= n; ++k)
+        want += el(4, k) * el(n + 1 - k, 1);
     EXPECT_EQ(PC2221(m.data(), m.data(), 4, 4, n, 4, 1), want);
     want = 0;
-    for (int k = 1; k <= n; ++k) want += el(k, 3) * el(n + 1 - k, 2);
+    for (int k = 1; k <= n; ++k)
+        want += el(k, 3) * el(n + 1 - k, 2);
     EXPECT_EQ(PC2211(m.data(), m.data(), 4, 4, n, 3, 2), want);
     for (double v : {PC1211(x, m.data(), 4, 0, 1), PC2222(m.data(), m.data(), 4, 4, -1, 1, 1)})
         EXPECT_EQ(v, 0.0);
 }
 
-}  // namespace
-}  // namespace krv
+} // namespace
+} // namespace krv

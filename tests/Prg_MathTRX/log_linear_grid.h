@@ -20,7 +20,8 @@ struct LogLinearGrid {
             for (int it = 0; it < 100; ++it) {
                 const double dx = (t[i] - b * x - std::log(x / r1)) * x / (b * x + 1.0);
                 x += dx;
-                if (std::fabs(dx) <= 1e-15 * x) break;
+                if (std::fabs(dx) <= 1e-15 * x)
+                    break;
             }
             r[i] = x;
             drt[i] = x / (b * x + 1.0);
@@ -28,4 +29,4 @@ struct LogLinearGrid {
     }
 };
 
-}  // namespace krv::test
+} // namespace krv::test

@@ -18,7 +18,7 @@
 namespace krv::test {
 
 class NucleusTest : public ListingTest {
-protected:
+  protected:
     void SetUp() override {
         ListingTest::SetUp();
         nucleus_param = {};
@@ -28,7 +28,7 @@ protected:
         origin_series = {};
         Mod_RadMesh = {};
         const int n = grid_param.npts;
-        for (FArray<double, 1>* a : {&Mod_RadMesh.r, &Mod_RadMesh.drt, &Mod_RadMesh.work,
+        for (FArray<double, 1> *a : {&Mod_RadMesh.r, &Mod_RadMesh.drt, &Mod_RadMesh.work,
                                      &Mod_RadMesh.vnuc, &Mod_RadMesh.cdnuc})
             a->allocate(n);
     }
@@ -58,17 +58,18 @@ protected:
         }
         return in;
     }
-    bool listed(const std::string& text) {
-        for (const std::string& l : listing_lines())
-            if (l.find(text) != std::string::npos) return true;
+    bool listed(const std::string &text) {
+        for (const std::string &l : listing_lines())
+            if (l.find(text) != std::string::npos)
+                return true;
         return false;
     }
     // Runs fn, which must end the run with a fatal report holding text.
-    void expect_fatal(const std::function<void()>& fn, const std::string& text) {
+    void expect_fatal(const std::function<void()> &fn, const std::string &text) {
         bool stopped = false;
         try {
             fn();
-        } catch (const RunStop& s) {
+        } catch (const RunStop &s) {
             stopped = true;
             EXPECT_NE(s.status, 0) << text;
         }
@@ -78,4 +79,4 @@ protected:
     }
 };
 
-}  // namespace krv::test
+} // namespace krv::test

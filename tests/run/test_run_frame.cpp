@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/run_stop.h"
@@ -23,11 +24,11 @@ using krv::test::lines;
 using krv::test::mask_listing;
 using krv::test::RunResult;
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-int count_of(const std::string &text, const std::string &part) {
+int count_of(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
         ++n;
@@ -36,6 +37,16 @@ int count_of(const std::string &text, const std::string &part) {
 
 const std::regex kCaseLine(R"( CPU Time for this case was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
 const std::regex kTotalLine(R"( Total CPU Time for this job was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
+
+// The smallest input of a case: hydrogen with the default nucleus, one configuration.
+std::string case_input(const std::string& eol = "\n") {
+    std::string s;
+    for (const char* r : {"    :", "    n", "    1", "    krv", "    y n y y", "    neg", "    n",
+                          "    ener", "    n n :", "    n", "    n", "    n", "    1", "    given",
+                          "    1s(1) :", "end", "    1 :", "    n"})
+        s += r + eol;
+    return s;
+}
 
 // The listing comparison masks exactly the varying parts: CPU figures and page date stamps.
 TEST(RunFrame, ListingMask) {
@@ -56,7 +67,7 @@ TEST(RunFrame, EndCardOnlyDeck) {
     krv::test::write_job(job, "    : ne 3600\n", "ne", "**\n");
     const RunResult r = job.run();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char *f : {"atoer.out", "ne.f06", "ne.f07"})
+    for (const char* f : {"atoer.out", "ne.f06", "ne.f07"})
         EXPECT_TRUE(job.exists(f)) << f;
     EXPECT_EQ(job.read("ne.f07"), "");
 
@@ -66,7 +77,7 @@ TEST(RunFrame, EndCardOnlyDeck) {
     const std::string indent(28, ' ');
     // The banner ends with the three indented lines; the end of the run follows at once.
     const std::size_t n = l.size();
-    const std::size_t v = n - 7; // release line
+    const std::size_t v = n - 7;  // release line
     EXPECT_EQ(l[v].rfind(indent, 0), 0u) << l[v];
     EXPECT_NE(l[v][28], ' ');
     EXPECT_TRUE(contains(l[v], "2005.10")) << l[v];
@@ -85,24 +96,26 @@ TEST(RunFrame, EndCardOnlyDeck) {
 TEST(RunFrame, ThreeTitleCards) {
     const std::string long_card = "*ca3" + std::string(" third") + std::string(70, '.') + "XYZW";
     struct Case {
-        const char *name;
+        const char* name;
         std::string eol;
     };
-    for (const Case &c : {Case{"lf", "\n"}, Case{"crlf", "\r\n"}}) {
+    for (const Case& c : {Case{"lf", "\n"}, Case{"crlf", "\r\n"}}) {
         SCOPED_TRACE(c.name);
         JobDir job;
         const std::string e = c.eol;
-        const std::string deck = "*ca1 first" + e + "    1 2 3 anything" + e + "# comment" + e +
-                                 "*ca2 second" + e + "end " + e + "  : x" + e + long_card + e +
-                                 "**" + e;
+        // Records after a case's input, up to the next title card, are skipped.
+        const std::string deck = "*ca1 first" + e + case_input(e) + "    1 2 3 anything" + e +
+                                 "# comment" + e + "*ca2 second" + e + case_input(e) + "end " + e +
+                                 "  : x" + e + long_card + e + case_input(e) + "**" + e;
         krv::test::write_job(job, "    : ne 3600" + e, "ne", deck);
         const RunResult r = job.run();
         EXPECT_EQ(r.status, 0) << r.out;
 
-        // Title positions 1-76 are card columns 5-80; 77-80 stay blank.
+        // Title positions 1-76 are card columns 5-80; 77-80 hold the energy option and a blank
+        // for an extended nucleus.
         auto title = [](std::string t) {
-            t.resize(80, ' ');
-            return t;
+            t.resize(76, ' ');
+            return t + "krv ";
         };
         std::string third = long_card.substr(4, 76);
         const std::vector<std::string> rec = lines(job.read("ne.f07"));
@@ -110,21 +123,21 @@ TEST(RunFrame, ThreeTitleCards) {
         EXPECT_EQ(rec[0], title(" first"));
         EXPECT_EQ(rec[1], title(" second"));
         EXPECT_EQ(rec[2], title(third));
-        for (const std::string &t : rec)
+        for (const std::string& t : rec)
             EXPECT_EQ(t.size(), 80u);
 
         // Each case ends with two blank lines, its CPU line and two blank lines; the run with a
         // blank line, the total line and two blank lines.
         const std::string listing = mask_listing(job.read("ne.f06"));
         const std::string case_block = "\n\n CPU Time for this case was        # seconds\n\n\n";
-        const std::string tail = "Version date: Mar. 19, 2005\n" + case_block + case_block +
-                                 case_block +
-                                 "\n Total CPU Time for this job was        # seconds\n\n\n";
+        const std::string tail =
+            case_block + "\n Total CPU Time for this job was        # seconds\n\n\n";
         ASSERT_GE(listing.size(), tail.size());
         EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
+        EXPECT_EQ(count_of(listing, case_block), 3);
         const std::string raw = job.read("ne.f06");
         int case_lines = 0;
-        for (const std::string &line : lines(raw))
+        for (const std::string& line : lines(raw))
             if (std::regex_match(line, kCaseLine))
                 ++case_lines;
         EXPECT_EQ(case_lines, 3);
@@ -138,10 +151,10 @@ TEST(RunFrame, DriverFilesThatRun) {
     const std::string base37 = "abcdefghijklmnopqrstuvwxyz0123456789x";
     const std::string base36 = base37.substr(0, 36);
     struct Case {
-        const char *name;
+        const char* name;
         std::string driver;
-        std::string deck_file;          // where the deck is put
-        std::vector<std::string> files; // files the run must create
+        std::string deck_file;           // where the deck is put
+        std::vector<std::string> files;  // files the run must create
     };
     const std::vector<Case> cases = {
         {"colon then name and limit", "    : ne 3600\n", "ne.f05", {"ne.f06", "ne.f07"}},
@@ -164,15 +177,15 @@ TEST(RunFrame, DriverFilesThatRun) {
          "runs/ne.f05",
          {"runs/ne.f06", "runs/ne.f07"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         std::filesystem::create_directory(job.path() / "runs");
         job.write("krvzoq.dat", c.driver);
-        job.write(c.deck_file, "*t01 only case\n**\n");
+        job.write(c.deck_file, "*t01 only case\n" + case_input() + "**\n");
         const RunResult r = job.run();
         EXPECT_EQ(r.status, 0) << r.out << job.read("atoer.out");
-        for (const std::string &f : c.files)
+        for (const std::string& f : c.files)
             EXPECT_TRUE(job.exists(f)) << f;
         const std::string listing = job.read(c.files[0]);
         EXPECT_EQ(count_of(listing, " CPU Time for this case was "), 1) << listing;
@@ -185,10 +198,10 @@ TEST(RunFrame, DriverFilesThatRun) {
 
 TEST(RunFrame, BadInputIsRefused) {
     struct Case {
-        const char *name;
-        const char *driver;    // nullptr: no driver file
-        const char *deck;      // nullptr: no deck
-        const char *report_in; // "stdout" or a file name
+        const char* name;
+        const char* driver;     // nullptr: no driver file
+        const char* deck;       // nullptr: no deck
+        const char* report_in;  // "stdout" or a file name
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
@@ -265,7 +278,7 @@ TEST(RunFrame, BadInputIsRefused) {
           "           6 was the value of the integer variable isum",
           "Two files of the job cannot share one unit number"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         if (c.driver)
@@ -277,7 +290,7 @@ TEST(RunFrame, BadInputIsRefused) {
         EXPECT_LT(r.status, 128) << "killed by a signal";
         const std::string report =
             std::string(c.report_in) == "stdout" ? r.out : job.read(c.report_in);
-        for (const std::string &t : c.texts)
+        for (const std::string& t : c.texts)
             EXPECT_TRUE(contains(report, t)) << t << "\n" << report;
         EXPECT_FALSE(contains(report, " Total CPU Time for this job was ")) << report;
     }
@@ -286,11 +299,18 @@ TEST(RunFrame, BadInputIsRefused) {
 // The first title record reaches the results file even when the deck then breaks off.
 TEST(RunFrame, RecordsBeforeAnEndOfFileAreKept) {
     JobDir job;
-    krv::test::write_job(job, "    : ne :\n", "ne", "*ca1 first\n*ca2 second\n");
+    krv::test::write_job(job, "    : ne :\n", "ne",
+                         "*ca1 first\n" + case_input() + "*ca2 second\n" + case_input());
     const RunResult r = job.run();
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(lines(job.read("ne.f07")).size(), 2u);
     EXPECT_EQ(count_of(job.read("ne.f06"), " CPU Time for this case was "), 1);
+    // The title-card reader meets the end of the deck: the driver record, two title cards and
+    // the two cases' records have been read.
+    const std::string want = "End of file on unit    5 (file ne.f05) after input line" +
+                             krv::fmt::I(3 + 2 * static_cast<long long>(lines(case_input()).size()), 6);
+    EXPECT_TRUE(contains(job.read("ne.f06"), want)) << want << "\n" << job.read("ne.f06");
+    EXPECT_TRUE(contains(job.read("ne.f06"), "Error in programme ini_at2"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +318,7 @@ TEST(RunFrame, RecordsBeforeAnEndOfFileAreKept) {
 
 // Runs fn after the start-up of the job in dir (driver read, listing and deck open); returns the
 // exit status when a stop ends it, else -1.  Every unit is closed afterwards.
-template <class Fn> int with_job(const JobDir &job, Fn fn) {
+template <class Fn> int with_job(const JobDir& job, Fn fn) {
     return job.run_here([&] {
         int status = -1;
         try {
@@ -309,7 +329,7 @@ template <class Fn> int with_job(const JobDir &job, Fn fn) {
             krv::INI_AT1(icoupl, tab, krv::kUnitTableSize, "krvzoq.dat");
             EXPECT_EQ(icoupl, 2);
             fn();
-        } catch (const krv::RunStop &s) {
+        } catch (const krv::RunStop& s) {
             status = s.status;
         }
         krv::fio::close_all();
@@ -320,11 +340,11 @@ template <class Fn> int with_job(const JobDir &job, Fn fn) {
 TEST(RunFiles, NamesFromTheDriverFile) {
     const std::string base37 = "abcdefghijklmnopqrstuvwxyz0123456789x";
     struct Case {
-        const char *name;
+        const char* name;
         std::string driver;
         std::string base;
         std::array<std::string, 7> fn_job;
-        std::string iba_level2; // energy-expression name of level 2 for the tag e1a
+        std::string iba_level2;  // energy-expression name of level 2 for the tag e1a
     };
     const std::string b36 = base37.substr(0, 36);
     const std::string b31 = base37.substr(0, 31);
@@ -355,7 +375,7 @@ TEST(RunFiles, NamesFromTheDriverFile) {
          {"", "ne.f05", "ne.f06", "", "ne.f08", "ne.f09", "ne.f09"},
          "nee1a_2.f08"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         krv::test::write_job(job, c.driver, c.base, "*e1a title\n**\n");
@@ -363,7 +383,7 @@ TEST(RunFiles, NamesFromTheDriverFile) {
             EXPECT_EQ(krv::run_files.base_name, c.base);
             for (int i = 1; i <= 6; ++i) {
                 std::string name = c.fn_job[i];
-                name.resize(krv::kFileNameLength, ' '); // names are kept blank-padded
+                name.resize(krv::kFileNameLength, ' ');  // names are kept blank-padded
                 EXPECT_EQ(krv::run_files.fn_job(i), name) << i;
             }
             bool more = false;
@@ -384,7 +404,7 @@ TEST(RunFiles, ScratchUnitsFollowTheLargestJobUnit) {
     JobDir job;
     krv::test::write_job(job, "    5 6 7 8 21 9 : ne :\n", "ne", "**\n");
     with_job(job, [] {
-        const krv::IoUnits &u = krv::io_units;
+        const krv::IoUnits& u = krv::io_units;
         EXPECT_EQ(u.iwfin, 21);
         EXPECT_EQ(u.iscr_coul, 22);
         EXPECT_EQ(u.iscr_mag, 23);
@@ -403,12 +423,12 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
         krv::INI_AT2(more);
         krv::INI_AT3(true, true, false, 2);
         krv::fio::write_line(krv::io_units.iba_fil, "x");
-        krv::INI_AT3(true, false, true, 1);   // scratch: the kept file above is closed, not lost
-        krv::INI_AT3(false, false, false, 2); // read back the kept file
+        krv::INI_AT3(true, false, true, 1);    // scratch: the kept file above is closed, not lost
+        krv::INI_AT3(false, false, false, 2);  // read back the kept file
         std::string line;
         EXPECT_TRUE(krv::fio::read_line(krv::io_units.iba_fil, line));
         EXPECT_EQ(line, "x");
-        krv::INI_AT3(true, true, false, 2); // STATUS NEW on an existing file
+        krv::INI_AT3(true, true, false, 2);  // STATUS NEW on an existing file
     });
     EXPECT_EQ(status, krv::kExitFatal);
     EXPECT_TRUE(job.exists("nee1a_2.f08"));
@@ -437,10 +457,10 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
 
 TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {
     struct Case {
-        const char *name;
-        const char *driver;
+        const char* name;
+        const char* driver;
         int nlec, nec;
-        std::vector<std::string> made; // files created
+        std::vector<std::string> made;  // files created
         std::vector<std::string> not_made;
     };
     const std::vector<Case> cases = {
@@ -448,20 +468,20 @@ TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {
         {"different units, write only", "    5 6 7 8 9 10 : ne :\n", 0, 1, {"ne.f10"}, {"ne.f09"}},
         {"nothing asked", "    : ne :\n", 0, 0, {}, {"ne.f09", "ne.f10"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JobDir job;
         krv::test::write_job(job, c.driver, "ne", "**\n");
         EXPECT_EQ(with_job(job,
                            [&] {
                                krv::INI_AT4(c.nlec, c.nec);
-                               krv::INI_AT4(c.nlec, c.nec); // no second open
+                               krv::INI_AT4(c.nlec, c.nec);  // no second open
                                EXPECT_EQ(krv::run_files.lopen_wfout, c.nec > 0);
                            }),
                   -1);
-        for (const std::string &f : c.made)
+        for (const std::string& f : c.made)
             EXPECT_TRUE(job.exists(f)) << f;
-        for (const std::string &f : c.not_made)
+        for (const std::string& f : c.not_made)
             EXPECT_FALSE(job.exists(f)) << f;
     }
 
@@ -498,11 +518,12 @@ float stepping_clock() {
 
 TEST(RunFrame, CpuLimitBetweenCases) {
     struct Case {
-        const char *limit;
+        const char* limit;
         int cases_run;
     };
-    const std::string deck = "*ca1 first\n 1\n*ca2 second\n*ca3 third\n**\n";
-    for (const Case &c :
+    const std::string deck = "*ca1 first\n" + case_input() + " 1\n*ca2 second\n" + case_input() +
+                             "*ca3 third\n" + case_input() + "**\n";
+    for (const Case& c :
          {Case{"3600", 1}, Case{"1.0d5", 3}, Case{"0", 3}, Case{"-1", 3}, Case{":", 3}}) {
         SCOPED_TRACE(c.limit);
         JobDir job;
@@ -525,7 +546,7 @@ TEST(RunFrame, CpuLimitBetweenCases) {
 TEST(RunFrame, RepeatedRunsInOneProcess) {
     for (int i = 0; i < 2; ++i) {
         JobDir job;
-        krv::test::write_job(job, "    : ne :\n", "ne", "*ca1 first\n**\n");
+        krv::test::write_job(job, "    : ne :\n", "ne", "*ca1 first\n" + case_input() + "**\n");
         EXPECT_EQ(job.run_here([] { return krv::KRVZOQ(); }), 0);
         EXPECT_EQ(count_of(job.read("ne.f06"), " CPU Time for this case was "), 1);
         EXPECT_EQ(krv::Mod_TracErr.nsub, 0);
@@ -533,4 +554,4 @@ TEST(RunFrame, RepeatedRunsInOneProcess) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p) {
+std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in)
         return {};
@@ -27,18 +27,18 @@ std::string slurp(const fs::path &p) {
 }
 
 std::string executable() {
-    if (const char *e = std::getenv("KRVZOQ_EXE"); e != nullptr && *e != '\0')
+    if (const char* e = std::getenv("KRVZOQ_EXE"); e != nullptr && *e != '\0')
         return e;
     return std::string(KRV_BINARY_DIR) + "/krvzoq";
 }
 
 // Replaces every number (digits with an optional sign, point and fraction) by "#".
-std::string mask_numbers(const std::string &line) {
+std::string mask_numbers(const std::string& line) {
     static const std::regex number(R"([-+]?[0-9]*\.?[0-9]+)");
     return std::regex_replace(line, number, "#");
 }
 
-} // namespace
+}  // namespace
 
 JobDir::JobDir() {
     std::random_device rd;
@@ -60,16 +60,16 @@ JobDir::~JobDir() {
     fs::remove_all(dir_, ec);
 }
 
-void JobDir::write(const std::string &name, std::string_view text) const {
+void JobDir::write(const std::string& name, std::string_view text) const {
     std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out)
         throw std::runtime_error("cannot write " + (dir_ / name).string());
 }
 
-std::string JobDir::read(const std::string &name) const { return slurp(dir_ / name); }
+std::string JobDir::read(const std::string& name) const { return slurp(dir_ / name); }
 
-bool JobDir::exists(const std::string &name) const { return fs::exists(dir_ / name); }
+bool JobDir::exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
 RunResult JobDir::run() const {
     const std::string exe = executable();
@@ -86,7 +86,7 @@ RunResult JobDir::run() const {
             ::_exit(126);
         ::dup2(fo, STDOUT_FILENO);
         ::dup2(fe, STDERR_FILENO);
-        ::execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int ws = 0;
@@ -104,10 +104,10 @@ RunResult JobDir::run() const {
     return r;
 }
 
-int JobDir::run_here(const std::function<int()> &fn) const {
+int JobDir::run_here(const std::function<int()>& fn) const {
     const fs::path previous = fs::current_path();
     struct Restore {
-        const fs::path &p;
+        const fs::path& p;
         ~Restore() {
             std::error_code ec;
             fs::current_path(p, ec);
@@ -117,7 +117,7 @@ int JobDir::run_here(const std::function<int()> &fn) const {
     return fn();
 }
 
-void write_job(const JobDir &job, std::string_view driver, const std::string &base,
+void write_job(const JobDir& job, std::string_view driver, const std::string& base,
                std::string_view deck) {
     job.write("krvzoq.dat", driver);
     job.write(base + ".f05", deck);
@@ -142,7 +142,7 @@ std::string mask_listing(std::string_view listing) {
     static const std::regex date_line(
         R"(^( *)[ 0-9][0-9]-[A-Z][a-z][a-z]-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}( +Page.*)$)");
     std::string out;
-    for (const std::string &line : lines(listing)) {
+    for (const std::string& line : lines(listing)) {
         std::smatch m;
         if (std::regex_match(line, m, date_line))
             out += m[1].str() + "##-###-#### ##:##:##" + m[2].str();
@@ -156,4 +156,4 @@ std::string mask_listing(std::string_view listing) {
     return out;
 }
 
-} // namespace krv::test
+}  // namespace krv::test

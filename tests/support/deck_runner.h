@@ -20,36 +20,36 @@
 namespace krv::test {
 
 struct RunResult {
-    int status = -1; // exit status of the program (128 + signal when it was killed)
-    std::string out; // what it wrote on standard output
-    std::string err; // what it wrote on standard error
+    int status = -1;  // exit status of the program (128 + signal when it was killed)
+    std::string out;  // what it wrote on standard output
+    std::string err;  // what it wrote on standard error
 };
 
 class JobDir {
   public:
-    JobDir();  // creates a fresh directory under the system's temporary directory
-    ~JobDir(); // removes it with everything in it
-    JobDir(const JobDir &) = delete;
-    JobDir &operator=(const JobDir &) = delete;
+    JobDir();   // creates a fresh directory under the system's temporary directory
+    ~JobDir();  // removes it with everything in it
+    JobDir(const JobDir&) = delete;
+    JobDir& operator=(const JobDir&) = delete;
 
-    const std::filesystem::path &path() const { return dir_; }
-    void write(const std::string &name, std::string_view text) const; // text as given
-    std::string read(const std::string &name) const;                  // "" when missing
-    bool exists(const std::string &name) const;
+    const std::filesystem::path& path() const { return dir_; }
+    void write(const std::string& name, std::string_view text) const;  // text as given
+    std::string read(const std::string& name) const;                   // "" when missing
+    bool exists(const std::string& name) const;
 
     // Runs the executable named by the environment variable KRVZOQ_EXE (default: the krvzoq of
     // the build tree) with this directory as working directory.
     RunResult run() const;
     // Calls fn with this directory as working directory and returns its result; the previous
     // working directory is restored afterwards (also when fn throws).
-    int run_here(const std::function<int()> &fn) const;
+    int run_here(const std::function<int()>& fn) const;
 
   private:
     std::filesystem::path dir_;
 };
 
 // A driver file and a deck in one go: writes krvzoq.dat and <base>.f05.
-void write_job(const JobDir &job, std::string_view driver, const std::string &base,
+void write_job(const JobDir& job, std::string_view driver, const std::string& base,
                std::string_view deck);
 
 // The text split into lines (a final newline does not start an empty line).
@@ -60,4 +60,4 @@ std::vector<std::string> lines(std::string_view text);
 // ... Page n") keeps its position and page number, the date and time become "#".
 std::string mask_listing(std::string_view listing);
 
-} // namespace krv::test
+}  // namespace krv::test
