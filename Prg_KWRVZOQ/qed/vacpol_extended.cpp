@@ -24,7 +24,6 @@ constexpr double kTiny = 1e-40;
 
 // K_nu by Temme's method.
 constexpr double kKEps = 2.220446049250313e-16;
-constexpr double kKFloor = 1e-30;
 constexpr int kKMaxIt = 10000;
 constexpr double kKXmin = 2.0;
 

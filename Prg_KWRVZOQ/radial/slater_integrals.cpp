@@ -21,7 +21,7 @@
 namespace krv {
 namespace {
 
-constexpr double kStaticOmega = 1.0e-7;   // frequencies (and their differences) below: static
+constexpr double kStaticOmega = omega_static;
 constexpr double kZeroExponent = 1.0e-40; // series terms with a smaller exponent are skipped
 
 using RVec = FArray<double, 1>;

@@ -14,15 +14,6 @@ double RKIRDF(int i, int j, int k, int l, int kk);
 // int P_kQ_l F_ij(r)/r dr with F the Y^kk (mode >= 0) or Z^kk (mode < 0) function of P_iQ_j.
 // The density series is regularised (regul_mag) from the SCF input's lmag_opt during the call.
 double RKIMAG(int i, int j, int k, int l, int kk, int mode);
-// Retarded (frequency-dependent transverse-photon) integral, the mean of its values at the two
-// pair frequencies omega = alpha |e_i - e_j| and alpha |e_k - e_l| (alpha of solver_state, the
-// run's 1/c); mode 0 direct densities, > 0 cross densities, < 0 cross densities with the
-// (k, k + 2) kernel.  A frequency <= 1e-7 takes the static limit.  Every index must be > 0.
-double RKIRET(int i, int j, int k, int l, int kk, int mode);
-// Retarded potential U of the pair density of orbitals i and j (the cross density P_i Q_j when
-// mode != 0) at frequency omega, on max(n', nmax) points with its origin series (leading power
-// kk, or kk + 2 when mode < 0), left in sp / ser_sp.  p, q, hp, hq, sq are scratch.
-void YZKRET(int i, int j, int kk, int mode, int nmax, double omega);
 
 // Retarded integral at the photon frequencies alpha |e_i - e_j| and alpha |e_k - e_l| (alpha of
 // the run), averaged over the two: mode 0 direct densities, > 0 cross densities, < 0 cross

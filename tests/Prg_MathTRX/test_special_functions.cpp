@@ -205,6 +205,18 @@ TEST_F(SpecialStops, FatalArgumentsEndTheRun) {
     }
 }
 
+// Outside 0 <= x <= 1 (only x > 1 is refused) the second difference of the partial sums can
+// vanish before either the series or its Aitken estimate has settled.
+TEST_F(SpecialStops, VanishingAitkenDenominator) {
+    const std::vector<std::string> out = stop_listing([] { AITSUM(-0.802, 3); });
+    bool found = false;
+    for (const std::string& l : out)
+        found = found || l.rfind(" n=   3    fac=-0.802000D+00    l=  91    del=", 0) == 0;
+    EXPECT_TRUE(found);
+    EXPECT_GE(find_line(out, " Problems with convergence of Aitken"), 0);
+    EXPECT_TRUE(contains(out, " Error in programme aitsum"));
+}
+
 TEST_F(SpecialStops, ContinuedFractionFailureOnlyCounts) {
     double j = 1, y = 1, jp = 1, yp = 1;
     BESSJY2(1e6, 8.5, j, y, jp, yp);

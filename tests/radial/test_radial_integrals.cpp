@@ -19,7 +19,7 @@
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
-#include "tests/radial/orbital_fixture.h"
+#include "tests/radial/analytic_orbitals.h"
 
 namespace krv {
 namespace {

@@ -9,7 +9,7 @@
 #include "Prg_KWRVZOQ/modules/solver_state.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "tests/radial/orbital_fixture.h"
+#include "tests/radial/analytic_orbitals.h"
 
 namespace krv {
 namespace {
@@ -62,6 +62,9 @@ TEST_F(RetardedIntegrals, FrequencyUsesTheRunsAlpha) {
     EXPECT_EQ(RKIRET(1, 2, 1, 2, 0, 0), at(1, 2, 1, 2, 0, 0, w12));
 }
 
+// The retarded kernel integrates with the four-point interval rule (h/24, 13h/24) while the
+// static integrals use the Adams Y^k kernels; at omega = 1e-4 (omega r ~ 1e-5) the two agree to
+// the accuracy of the four-point rule on this grid (about 2e-6 for k = 2).
 TEST_F(RetardedIntegrals, SmallFrequencyApproachesTheStaticIntegral) {
     for (int mode : {0, 1}) {
         for (int kk : {0, 1, 2}) {
@@ -69,7 +72,7 @@ TEST_F(RetardedIntegrals, SmallFrequencyApproachesTheStaticIntegral) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " k " << kk);
             const double stat = mode == 0 ? RKIRDF(1, 2, 1, 2, kk) : RKIMAG(1, 2, 1, 2, kk, 1);
             const double ret = at(1, 2, 1, 2, kk, mode, 1e-4);
-            EXPECT_NEAR(ret, stat, 1e-6 * std::abs(stat));
+            EXPECT_NEAR(ret, stat, 5e-6 * std::abs(stat));
         }
     }
     const double stat = 2.5 * (RKIMAG(1, 2, 1, 2, 3, -1) - RKIMAG(1, 2, 1, 2, 1, -1));

@@ -9,7 +9,7 @@
 #include "Prg_KWRVZOQ/modules/scf_control.h"
 #include "Prg_KWRVZOQ/radial/pair_density.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "tests/radial/orbital_fixture.h"
+#include "tests/radial/analytic_orbitals.h"
 
 namespace krv {
 namespace {
@@ -135,8 +135,10 @@ TEST(RegulMagK, RowsAreTaylorCoefficientsOfTheRegularisingFactor) {
             for (int i = 1; i <= m; ++i) s -= d[static_cast<std::size_t>(i)] * g[static_cast<std::size_t>(m - i)];
             g[static_cast<std::size_t>(m)] = s / d[0];
         }
+        FArray<double, 1> row(nser);
+        REGULMAGK(1.0, row, k, nser);  // scale 1: the table row itself
         for (int m = 0; m < nser; ++m)
-            EXPECT_NEAR(regulmagk_table[k + 1][m], g[static_cast<std::size_t>(m)], 2e-15) << m + 1;
+            EXPECT_NEAR(row(m + 1), g[static_cast<std::size_t>(m)], 2e-15) << m + 1;
     }
     // Scaling by the scale x: coef(m) = c(k, m) x^(1-m) x^-k; k = -1 gives (x, 0, ..., 0).
     FArray<double, 1> coef(nser);

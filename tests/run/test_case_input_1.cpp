@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Prg_KWRVZOQ/modules/grid_param.h"
+#include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/group_alloc.h"
 #include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
@@ -44,7 +45,7 @@ protected:
     int nbreit_ = 99;
 };
 
-// The block of deck records from the energy option on, around the given pieces.
+// A whole block for neon: the given energy-option, Breit and operator records and the tail.
 std::string block(const std::string& options, const std::string& breit, const std::string& op,
                   const std::string& tail = "    n n :\n    n\n    n\n    n\n") {
     return "    :\n    n\n    10\n" + options + breit + op + tail;
@@ -301,8 +302,9 @@ TEST_F(CaseInput1, EnergyUnits) {
     EXPECT_NEAR(219474.6313705 * 4.556335252760388e-06, 1.0, 1e-12);
 }
 
-// In-SCF vacuum polarisation: accepted for an extended nucleus, refused for a point nucleus
-// while reading, and the potential builder stops with a report until it is available.
+// In-SCF vacuum polarisation: refused for a point nucleus while the nucleus is read; for an
+// extended nucleus the potential builder adds the Uehling potential, which is attractive and of
+// short range (a few reduced Compton wavelengths of the electron).
 TEST_F(CaseInput1, VacuumPolarisationInsideScf) {
     KRV_EXPECT_FATAL([&] {
         deck(block(kKrv, "    neg\n    y\n", "    ener\n", "    n n :\n    n\n    n\n    y 0 muon :\n"));
@@ -314,11 +316,17 @@ TEST_F(CaseInput1, VacuumPolarisationInsideScf) {
     TearDown();
     SetUp();
     read(block(kKrv, "    neg\n    y\n", "    ener\n"));
-    EXPECT_TRUE(run_options.lvp_scf);
-    KRV_EXPECT_FATAL(NUCPOT_BLD(nucleus_param.znuc));
-    EXPECT_NE(listing_text().find("vacuum polarisation (lvp_scf) is not available yet"),
-              std::string::npos)
-        << listing_text();
+    ASSERT_TRUE(run_options.lvp_scf);
+    NUCPOT_BLD(nucleus_param.znuc);
+    const FArray<double, 1> with_vp = Mod_RadMesh.vnuc;
+    run_options.lvp_scf = false;
+    NUCPOT_BLD(nucleus_param.znuc);
+    const FArray<double, 1>& bare = Mod_RadMesh.vnuc;
+    EXPECT_LT(with_vp(1), bare(1));
+    EXPECT_LT(with_vp(41), bare(41));
+    const int last = grid_param.npts;
+    EXPECT_GT(Mod_RadMesh.r(last), 100.0);
+    EXPECT_NEAR(with_vp(last), bare(last), 1e-12 * std::fabs(bare(last)));
 }
 
 }  // namespace

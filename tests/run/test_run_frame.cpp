@@ -307,8 +307,9 @@ TEST(RunFrame, RecordsBeforeAnEndOfFileAreKept) {
     EXPECT_EQ(count_of(job.read("ne.f06"), " CPU Time for this case was "), 1);
     // The title-card reader meets the end of the deck: the driver record, two title cards and
     // the two cases' records have been read.
-    const std::string want = "End of file on unit    5 (file ne.f05) after input line" +
-                             krv::fmt::I(3 + 2 * static_cast<long long>(lines(case_input()).size()), 6);
+    const auto nrec = 3 + 2 * static_cast<long long>(lines(case_input()).size());
+    const std::string want =
+        "End of file on unit    5 (file ne.f05) after input line" + krv::fmt::I(nrec, 6);
     EXPECT_TRUE(contains(job.read("ne.f06"), want)) << want << "\n" << job.read("ne.f06");
     EXPECT_TRUE(contains(job.read("ne.f06"), "Error in programme ini_at2"));
 }

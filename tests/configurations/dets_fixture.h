@@ -1,0 +1,173 @@
+#pragma once
+// Hand-filled jj orbital tables and jj configuration lists for the determinant, J^2 and LSJ
+// tests, with a listing file and the scratch units in a temporary folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/io_units.h"
+#include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/run_stop.h"
+#include "Prg_GenUtils/trace.h"
+#include "Prg_KWRVZOQ/configurations/jj_expansion.h"
+#include "Prg_KWRVZOQ/modules/capacities.h"
+#include "Prg_KWRVZOQ/modules/group_alloc.h"
+#include "Prg_KWRVZOQ/modules/level_state.h"
+#include "Prg_KWRVZOQ/modules/mod_cfglist.h"
+#include "Prg_KWRVZOQ/modules/mod_configparam.h"
+#include "Prg_KWRVZOQ/modules/mod_deforbit.h"
+#include "Prg_KWRVZOQ/modules/mod_jeigen.h"
+#include "Prg_KWRVZOQ/modules/run_options.h"
+
+namespace krv::testing {
+
+// One occupied subshell of a hand-built jj configuration: orbital index and occupation.
+struct Occ {
+    int iorb;
+    int q;
+};
+
+class DetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("krv_dets_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+        fio::close_all();
+        io_units = {};
+        Mod_TracErr = {};
+        listing_state = {};
+        Mod_CfgList = {};
+        Mod_ConfigParam = {};
+        Mod_deforbit = {};
+        Mod_JEigen = {};
+        level_state = {};
+        run_options = {};
+        listing_path_ = (dir_ / "listing.f06").string();
+        ASSERT_EQ(fio::open(io_units.iout, listing_path_, fio::Status::Replace), 0);
+    }
+    void TearDown() override {
+        fio::close_all();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Appends a jj orbital; 2j from kappa (spin 1/2) or 2l (spin 0).  Returns its index.
+    static int orbital(int n, int l, int kappa, int kind = 0, int spin = 1, int dif = 0) {
+        Mod_deforbit_t& od = Mod_deforbit;
+        const int k = ++od.norb;
+        jjqnum_rec& r = od.jjqnum(k);
+        r.n = n;
+        r.l = l;
+        r.kappa = kappa;
+        r.jj2 = spin == 1 ? 2 * std::abs(kappa) - 1 : 2 * l;
+        r.dif = dif;
+        r.kind = static_cast<int8_t>(kind);
+        r.spin = static_cast<int8_t>(spin);
+        SETJJ_LABORB(od.laborb_jj(k), r);
+        return k;
+    }
+    // The usual electron orbitals by name: s, p-, p+, d-, d+, ...
+    static int s(int n) { return orbital(n, 0, -1); }
+    static int pm(int n) { return orbital(n, 1, 1); }
+    static int pp(int n) { return orbital(n, 1, -2); }
+
+    struct Cfg {
+        std::vector<Occ> occ;
+        int itype;
+        int icfg_ls;
+    };
+    // Fills the jj configuration list of the level (positions in the order given).
+    static void configurations(const std::vector<Cfg>& cfgs) {
+        Mod_CfgList_t& cl = Mod_CfgList;
+        Mod_ConfigParam_t& cp = Mod_ConfigParam;
+        const int n = static_cast<int>(cfgs.size());
+        int docc = 1, ntypes = 0, nls = 0;
+        for (const Cfg& c : cfgs) {
+            docc = std::max(docc, static_cast<int>(c.occ.size()));
+            ntypes = std::max(ntypes, c.itype);
+            nls = std::max(nls, c.icfg_ls);
+        }
+        KRVZOQ_ALOC("jj_cfg", true, n, docc);
+        KRVZOQ_ALOC("norcon", true, Mod_deforbit.norb, n);
+        cl.norcon.fill(0);
+        for (int k = 1; k <= n; ++k) {
+            const Cfg& c = cfgs[static_cast<std::size_t>(k - 1)];
+            cl.jj_conf(k) = jj_conf_rec{static_cast<int>(c.occ.size()), c.itype, 0, c.icfg_ls};
+            int p = 0;
+            for (const Occ& o : c.occ) {
+                ++p;
+                cl.jj_cfgind(p, k) = o.iorb;
+                cl.jj_cfgful(p, k) = o.q == Mod_deforbit.jjqnum(o.iorb).jj2 + 1 ? kLogTrue8 : kLogFalse8;
+                cl.norcon(o.iorb, k) = static_cast<int16_t>(o.q);
+            }
+            cl.avoid_cfg(k) = 0;
+        }
+        cp.nconf = n;
+        cp.ncls_ls = ntypes;
+        cp.ncfg_ls = nls;
+        cp.dim_jjcfg = n;
+        cp.dim_jjocc = docc;
+        cp.dim_jjorb = Mod_deforbit.norb;
+    }
+    static void level(int jjtot, int mjjtot, int npart) {
+        level_state.jjtot = jjtot;
+        level_state.mjjtot = mjjtot;
+        level_state.npart_lev = npart;
+    }
+    // jmde as the main program allocates it for H columns.
+    static int allocate_jmde(int H) {
+        const int ndetmax = jmde_cells / H;
+        Mod_JEigen.jmde.allocate(ndetmax, H);
+        return ndetmax;
+    }
+
+    std::vector<std::string> listing_lines() {
+        fio::flush_all();
+        std::ifstream in(listing_path_);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    static std::string rtrim(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    // A listing line equal to `line` once trailing blanks are dropped.
+    bool has_line(const std::string& line) {
+        for (const auto& l : listing_lines())
+            if (rtrim(l) == line) return true;
+        return false;
+    }
+    bool has_text(const std::string& part) {
+        for (const auto& l : listing_lines())
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::filesystem::path dir_;
+    std::string listing_path_;
+};
+
+// Expects stmt to end the run with the fatal status.
+#define KRV_DETS_FATAL(stmt)                                       \
+    do {                                                           \
+        try {                                                      \
+            stmt;                                                  \
+            ADD_FAILURE() << "the run did not end: " #stmt;        \
+        } catch (const ::krv::RunStop& stop) {                     \
+            EXPECT_EQ(stop.status, ::krv::kExitFatal);             \
+        }                                                          \
+    } while (0)
+
+}  // namespace krv::testing
