@@ -10,6 +10,8 @@ constexpr int kDefaultPageLength = 75;
 
 struct ListingState {
     std::string title = std::string(kTitleLength, ' ');  // case title (80 characters)
+    // (positions 77-79 the energy-option word, 80 "." for a point nucleus; these four characters
+    // keep that meaning everywhere)
     int nline = 0;                 // lines written on the current page
     int nline0 = kDefaultPageLength;  // page length
     int npage = 0;                 // pages started in this case

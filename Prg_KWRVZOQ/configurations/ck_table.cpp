@@ -71,8 +71,8 @@ double RCKVAM(int ia, int ma, int ic, int mc, int k) {
             mc = -mc;
             sign *= phase((ja2 + jc2 + 2 - 2 * k) / 2);
         }
-        // The table holds c^k(a -m, c m_c) in the row of m.
-        return sign * Mod_CkTab.ck[static_cast<std::size_t>(ck_row(ja2, jc2, mc, -ma))]
+        // The row of 2m holds c^k(a -m, c m_c): its position counts (2j_a - 2m_a)/2 from 2m = -2j_a.
+        return sign * Mod_CkTab.ck[static_cast<std::size_t>(ck_row(ja2, jc2, mc, ma))]
                                   [static_cast<std::size_t>(k)];
     }
     return ck_from_3j(ja2, ma, jc2, mc, k, ra.spin);

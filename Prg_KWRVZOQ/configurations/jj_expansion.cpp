@@ -9,6 +9,7 @@
 
 #include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/orbital_labels.h"
@@ -26,6 +27,16 @@ constexpr int kEnerEal = 2;  // run_options.iener of the extended-average-level 
 // Largest occupation table of the expansion (orbital rows x distributions before the 2J test),
 // 512 MiB of 16-bit cells; a larger expansion is refused as too many jj configurations.
 constexpr long long kMaxJjCells = 1LL << 28;
+
+// Debug lines addressed to unit 6 (the listing under the default unit table).
+void unit6_line(const std::string& line) {
+    if (io_units.iout == 6)
+        listing(line);
+    else if (fio::is_open(6))
+        fio::write_line(6, line);
+    else
+        fio::write_console(line);
+}
 
 void exchange_orbitals(FArray<int16_t, 2>& norcfr, int ncfg, int t, int o) {
     if (t == o) return;
@@ -524,13 +535,13 @@ void SWLSTOJJ(FArray<int16_t, 2>& norcfr, int ld, int& norb, int& ncfg) {
                                 if (value(k) <= 0) continue;
                                 s += fmt::X(2) + od.laborb_jj(k) + fmt::I(value(k), 1);
                                 if (++items % 9 == 0) {
-                                    fio::write_console(s);
+                                    unit6_line(s);
                                     s.clear();
                                 }
                             }
-                            if (!s.empty()) fio::write_console(s);
+                            if (!s.empty()) unit6_line(s);
                         };
-                        fio::write_console("");
+                        unit6_line("");
                         line(r, [&](int k) { return static_cast<int>(cl.norcon(k, r)); });
                         line(nconf + 1, [&](int k) { return static_cast<int>(dist_cur(k, d)); });
                     }
@@ -632,7 +643,7 @@ void SWLSTOJJ(FArray<int16_t, 2>& norcfr, int ld, int& norb, int& ncfg) {
         for (int t = 1; t <= cp.ncls_ls; ++t) {
             const std::vector<int>& mem = members[static_cast<std::size_t>(t)];
             if (mem.empty()) {  // cannot arise from the expansion above
-                fio::write_console((fmt::ListLine() << 0 << t << nconf + 1 << nconf).str());
+                unit6_line((fmt::ListLine() << 0 << t << nconf + 1 << nconf).str());
                 stop_run(kExitFatal);
             }
             const int f1 = mem.front();

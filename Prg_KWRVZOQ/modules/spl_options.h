@@ -10,6 +10,7 @@ struct spl_options_t {
     int iproj_op = 0;   // 1 when the projection operator is used, else 0 (also called spl_noneg)
     int nspl_scf = 0;   // orbitals solved with the B-spline orbital solver
     FArray<int, 1> iasolv = FArray<int, 1>(maxorb);  // root of that solver each orbital takes
+                                                     // (listed with Mod_defspline by the solver)
 };
 inline spl_options_t spl_options;
 

@@ -40,14 +40,15 @@ constexpr double kKi1Underflow = 745.0;                     // exp(-x) underflow
 constexpr double kFermiCut = 700.0;       // exp(y) beyond: density taken as 0
 constexpr double kMultipoleTol = 1e-7;    // agreement that switches to the multipole form
 constexpr double kHomFarSwitch = 5.0;     // 2(x + R) above: multipole form of the sphere
+constexpr double kHomTaylor = 0.01;       // x / R below: expansion of the inside form
 constexpr int kFitPoints = 90;
 constexpr int kFitTerms = 10;
 
 // Radius and thickness of the nucleus in reduced Compton wavelengths.
 double nuclear_radius() { return Mod_RadMesh.r(nucleus_param.nuc) * kVpLengthScale; }
 
-// Three pieces [0, a], [a, b], [b, inf) of a Fermi-density integral: a = R - t, b = R + t.
-double fermi_pieces(VpFunction f, double a, double b, double t) {
+// Three intervals [0, a], [a, b], [b, inf) of a Fermi-density integral: a = R - t, b = R + t.
+double fermi_intervals(VpFunction f, double a, double b, double t) {
     vp_fermi_param_t& p = vp_fermi_param;
     p.laguerre = false;
     p.o = 0.0;
@@ -275,7 +276,7 @@ double FERMDIB(double u) {
 double FEKI1(double u) {
     NameGuard guard("feki1");
     const vp_fermi_param_t& p = vp_fermi_param;
-    if (p.g == 0.0) return 0.0;  // empty piece (t = R)
+    if (p.g == 0.0) return 0.0;  // empty interval (t = R)
     const double s = p.o + p.g * u;
     const double y = (s - p.r) / p.t;
     double chi1, chim1, chim3;
@@ -363,6 +364,26 @@ double V11HOM(double x) {
         return -(z * kInvPi) * (2.0 / (3.0 * x)) *
                (chi1 + 0.4 * r * r * chim1 + 0.05714285714285714 * r * r * r * r * chim3);
     }
+    if (x < kHomTaylor * r) {
+        // Deep inside, the differences chi_n(2R + 2x) - chi_n(2R - 2x) of the inside form lose
+        // all but a few digits; expand them instead with chi_n' = -chi_(n-1):
+        // B/x = 0.4 - sum_(k odd) (R chi_(3-k) + chi_(4-k)/2)(2R) 2^k x^(k-1) / k!, to k = 5.
+        const double z2r = 2.0 * r;
+        double k0, k1, c1, cm1, cm3, c3, c4;
+        BESSIK(z2r, 0.0, k0);
+        BESSIK(z2r, 1.0, k1);
+        const double ki = RKI1(z2r);
+        RKSI1M13(z2r, c1, cm1, cm3);
+        RKSI34(z2r, c3, c4);
+        const double c2 = RKSI2(z2r);
+        const double zz = z2r * z2r;
+        const double c0 = -0.25 * z2r * k0 + (1.0 + 0.25 * zz) * k1 - (0.75 + 0.25 * zz) * ki;
+        const double cm2 = (2.0 / zz + 0.5) * k1 + k0 / z2r - 0.5 * ki;
+        const double x2 = x * x;
+        const double bx = 0.4 - 2.0 * (r * c2 + 0.5 * c3) - (8.0 / 6.0) * x2 * (r * c0 + 0.5 * c1) -
+                          (32.0 / 120.0) * x2 * x2 * (r * cm2 + 0.5 * cm1);
+        return -(z * kInvPi) * bx / (2.0 * r3);
+    }
     double c3p, c4p, c3m, c4m;
     RKSI34(2.0 * (r + x), c3p, c4p);
     RKSI34(2.0 * std::fabs(r - x), c3m, c4m);
@@ -392,7 +413,7 @@ double V11FER(double x) {
         double moment[3];
         for (int k = 0; k <= 2; ++k) {
             p.p = k;
-            moment[k] = fermi_pieces(FERMDIB, a, b, t);
+            moment[k] = fermi_intervals(FERMDIB, a, b, t);
         }
         st.norm = 1.0 / (kFourPi * moment[0]);
         st.m2 = kFourPi * st.norm * moment[1];
@@ -407,7 +428,7 @@ double V11FER(double x) {
 
     double v;
     if (std::fabs(x) < kTiny) {
-        v = -4.0 * st.norm * fermi_pieces(FEKI1, a, b, t);
+        v = -4.0 * st.norm * fermi_intervals(FEKI1, a, b, t);
     } else if (st.asymptotic) {
         v = fermi_multipole(x);
     } else {

@@ -25,7 +25,7 @@ struct vp_gauss_nodes_t {
 };
 inline vp_gauss_nodes_t vp_gauss_nodes;
 
-// The current piece of the Fermi quadrature: s = o + g u; moment power p; laguerre: the node
+// The current interval of the Fermi quadrature: s = o + g u; moment power p; laguerre: the node
 // weight exp(-u) is undone in the integrand.
 struct vp_fermi_param_t {
     double g = 0.0, o = 0.0;

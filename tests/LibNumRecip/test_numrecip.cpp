@@ -31,7 +31,9 @@ TEST(GaussLegendre, TwoPointsAndExactness) {
         std::vector<double> xs(n), ws(n);
         GAULEG(0.0, 1.0, xs.data(), ws.data(), n);
         for (int i = 1; i < n; ++i) ASSERT_LT(xs[i - 1], xs[i]) << n;
-        if (n % 2 == 1) EXPECT_NEAR(xs[n / 2], 0.5, 1e-15) << n;
+        if (n % 2 == 1) {
+            EXPECT_NEAR(xs[n / 2], 0.5, 1e-15) << n;
+        }
         for (int k = 0; k <= 2 * n - 1; ++k) {
             double s = 0.0;
             for (int i = 0; i < n; ++i) s += ws[i] * std::pow(xs[i], k);
@@ -264,6 +266,12 @@ TEST_F(NumRecipStops, FatalReports) {
              LFIT(x, y, sig, 3, a, ia, 2, covar, 2, chisq, cubic_basis);
          },
          " No parameters to be fitted", "lfit", "integer variable mfit"},
+        {"gaulag Newton steps exhausted",  // the starting guesses are too far off for large alf
+         [] {
+             std::vector<double> x(100), w(100);
+             GAULAG(x.data(), w.data(), 100, 50.0);
+         },
+         "Too many iterations to find Gauss-Laguerre Weights", "gaulag", ""},
         {"chebev beyond b",
          [] {
              const double c[2] = {1, 1};
@@ -279,7 +287,9 @@ TEST_F(NumRecipStops, FatalReports) {
         const std::vector<std::string> out = stop_listing(k.call);
         EXPECT_GE(find_line(out, " " + k.message), 0);  // a blank, then the message
         EXPECT_TRUE(contains(out, " Error in programme " + k.routine));
-        if (!k.value_tail.empty()) EXPECT_TRUE(contains(out, k.value_tail));
+        if (!k.value_tail.empty()) {
+            EXPECT_TRUE(contains(out, k.value_tail));
+        }
         EXPECT_TRUE(contains(out, " FATAL ERROR JOB ENDED"));
     }
 }

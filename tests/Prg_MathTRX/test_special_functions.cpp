@@ -65,8 +65,9 @@ TEST(SphericalBessel, Wronskian) {
             double j, y;
             BESSJY(n, x, j, y);
             const double w = jp * y - j * yp;
-            if (stable(n, x) && stable(n - 1, x))
+            if (stable(n, x) && stable(n - 1, x)) {
                 EXPECT_LT(rel(w, 1.0 / (x * x)), 1e-12) << "n=" << n << " x=" << x;
+            }
             jp = j;
             yp = y;
         }

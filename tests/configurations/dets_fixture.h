@@ -38,7 +38,8 @@ class DetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
+        static const std::filesystem::path base = std::filesystem::temp_directory_path();
+        dir_ = base /
                ("krv_dets_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
                 std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
@@ -60,6 +61,7 @@ protected:
     void TearDown() override {
         fio::close_all();
         std::filesystem::remove_all(dir_);
+        ::unsetenv("TMPDIR");
     }
 
     // Appends a jj orbital; 2j from kappa (spin 1/2) or 2l (spin 0).  Returns its index.
@@ -132,6 +134,11 @@ protected:
         return ndetmax;
     }
 
+    // A fatal report closes every unit: start a fresh listing for the next check.
+    void reopen_listing() {
+        fio::close_all();
+        ASSERT_EQ(fio::open(io_units.iout, listing_path_, fio::Status::Replace), 0);
+    }
     std::vector<std::string> listing_lines() {
         fio::flush_all();
         std::ifstream in(listing_path_);

@@ -403,5 +403,56 @@ TEST_F(CfgRead, OlderReaderChecks) {
     }
 }
 
+TEST_F(CfgRead, MoreBadBuiltLists) {
+    struct Bad {
+        const char* deck;
+        int iopt;
+        int nbeli;
+        int iparti;
+        const char* line;
+    };
+    const Bad bad[] = {
+        {"    1s(2) 2s(2) :\nend\n    2s 2s\n", kBuildFromBounds, 4, -1,
+         " No correlation orbitals can be defined"},
+        {"    1s(2) :\nend\n    1s 17s\n", kBuildFromBounds, 2, -1,
+         " Too many orbitals when adding empty orbitals"},
+        {"    1s(2) 1s@](1) :\nend\n    1s@] 3d\n", kBuildFromBounds, 3, 1,
+         " Initial orbital from which to start excitations is not for an electron"},
+        {"    1s(2) 2s(2) :\nend\n    2s 3d@]\n", kBuildFromBounds, 4, 1,
+         " Last orbital to build excitations is not for an electron"},
+        {"    1s(2) 2s(1) 1s@](1) :\nend\n    2s\nend\n    1s@]\nend\n", kBuildFromLists, 4, 1,
+         " Correlation Orbital is not for an electron"},
+        {"core ne\n    3s(1) :\nend\n    3s\nend\n    2p\nend\n", kBuildFromLists, 11, -1,
+         " Correlation should not involve core orbitals"},
+        {"    1s(2) 2s(2) :\nend\n    2s\nend\n    3j\nend\n", kBuildFromLists, 4, -1,
+         " Error in orbital definition, not able to find orbital quantum numb."},
+        {"    1s(2) 2s(2) :\nend\n    2s\nend\n    3f\nend\n", kBuildFromLists, 4, -1,
+         " Error for the orbital quantum number"},
+        {"    1s(2) 2s(2) :\nend\n    2s\nend\n    3s\nend\n", 4, 4, -1,
+         " This option (iopt_build) to build correlation configurations is not implemented  "},
+        {"    1s(2) 2s(2) :\nend\n    2s 3s\n    t\n", kBuildFromBounds, 4, -1,
+         " Error: only y (or n) character is allowed as input"},
+    };
+    for (const Bad& b : bad) {
+        SetUp();
+        nucleus_param.iparti = b.iparti;
+        KRV_EXPECT_FATAL(build(b.deck, b.iopt, b.nbeli));
+        EXPECT_TRUE(has_line(b.line)) << b.deck << listing_text();
+        TearDown();
+    }
+}
+
+TEST_F(CfgRead, TooManyCoreOrbitals) {
+    std::string d = "core";
+    for (int n = 1; n <= 116; ++n) d += " " + std::to_string(n + 10) + "s" + (n % 8 == 0 ? "\ncore" : "");
+    KRV_EXPECT_FATAL(given(d + " rn :\nend\n", 0));
+    EXPECT_TRUE(has_line(" Too many core orbitals with Rare Gases")) << listing_text();
+    SetUp();
+    d = "core";
+    for (int n = 1; n <= 131; ++n) d += " " + std::to_string(n) + "s" + (n % 8 == 0 ? "\ncore" : "");
+    KRV_EXPECT_FATAL(given(d + " :\nend\n", 0));
+    EXPECT_TRUE(has_line(" Too many core orbitals i.e. > maxorb")) << listing_text();
+}
+
 }  // namespace
 }  // namespace krv

@@ -28,7 +28,7 @@ constexpr double kAlpha = 1.0 / kC;
 double rel(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
 
 // chi_n(z) by direct quadrature: t = cosh u turns the integrand into a smooth, doubly
-// exponentially decaying function of u; Gauss-Legendre on unit pieces.
+// exponentially decaying function of u; Gauss-Legendre on short intervals.
 double chi_direct(int n, double z) {
     std::vector<double> x(40), w(40);
     double s = 0.0;
@@ -173,6 +173,14 @@ TEST_F(ExtendedNucleus, UniformSphere) {
     nucleus_param.znuc = 46.0;
     // Continuity: origin -> inside (quadratic in x) -> at R -> outside -> far form.
     EXPECT_LT(rel(V11HOM(1e-3 * rr), v0), 1e-5);
+    // Deep inside the differences of the inside form are replaced by their expansion in x; the
+    // two meet where the expansion stops (x = R/100), within the scatter of the differences.
+    const double xt = 0.01 * rr;
+    EXPECT_LT(rel(V11HOM(std::nextafter(xt, 0.0)), V11HOM(xt)), 1e-9);
+    for (double f : {0.5, 2.0, 5.0}) {  // smooth quadratic rise: V(x) - V(0) ~ x^2
+        const double ratio = (V11HOM(f * xt) - v0) / (V11HOM(xt) - v0);
+        EXPECT_NEAR(ratio, f * f, 1e-3 * f * f) << f;
+    }
     EXPECT_LT(rel(V11HOM(std::nextafter(rr, 1.0)), V11HOM(rr)), 1e-9);
     const double xs = 2.5 - rr;  // 2(x + R) = 5
     EXPECT_LT(rel(V11HOM(std::nextafter(xs, 10.0)), V11HOM(xs)), 2e-9);
@@ -296,7 +304,7 @@ TEST(VacPolPhysics, UehlingEnergyOfHydrogenLike1s) {
     std::vector<double> x(32), w(32);
     for (const Case& c : cases) {
         const double g = std::sqrt(1.0 - std::pow(kAlpha * c.z, 2));
-        // s = 2 Z r on logarithmic pieces: int s^(2g) e^-s V(s/(2Z)) ds / Gamma(2g+1).
+        // s = 2 Z r on logarithmic intervals: int s^(2g) e^-s V(s/(2Z)) ds / Gamma(2g+1).
         double e = 0.0;
         for (double lw = std::log(1e-14); lw < std::log(80.0); lw += 0.5) {
             GAULEG(lw, lw + 0.5, x.data(), w.data(), 32);

@@ -185,11 +185,10 @@ TEST_F(NuclearPotential, InScfVacuumPolarisation) {
             ASSERT_LT(u, 0.0);
             EXPECT_NEAR(Mod_RadMesh.vnuc(i) - plain(i), u, 1e-9 * std::fabs(u)) << z << " " << i;
         }
-        // The fit runs over 0 .. c r(1), far inside the nucleus, where the Uehling values differ
-        // from f(0) by less than their own rounding scatter (the sphere's inside form divides
-        // differences of chi_3, chi_4 by x; the Fermi form is a quadrature), so the fitted
-        // series reproduces vnuc(1) only to that scatter.
-        const double tol = n.aferm > 0.0 ? 5e-7 : 1e-8;
+        // The fit runs over 0 .. c r(1), far inside the nucleus, where the Fermi values differ
+        // from f(0) by less than the scatter of their quadrature, so for the Fermi model the
+        // fitted series reproduces vnuc(1) only to that scatter.
+        const double tol = n.aferm > 0.0 ? 5e-7 : 1e-10;
         EXPECT_NEAR(series_at(r(1)), Mod_RadMesh.vnuc(1), tol * std::fabs(Mod_RadMesh.vnuc(1))) << z;
         EXPECT_LT(Mod_RadMesh.vnuc(n.nuc + 1), plain(n.nuc + 1)) << z;
     }
