@@ -13,6 +13,12 @@ struct Mod_LevLoop_t {
     FArray<int, 2> neigv_ar;
     // neigvsel_ind(1..nb_neigvsel): positions of the levels whose label matches the selection.
     FArray<int, 1> neigvsel_ind;
+    // Each level's own label selection (nb_neigvsel, neigvsel_ind, labsel, labsel_base), kept by
+    // IN3_KWRVZOQ and restored before the level's SCF stage on later passes.
+    FArray<int, 1> nb_neigvsel_lev = FArray<int, 1>(2);
+    FArray<FArray<int, 1>, 1> neigvsel_lev = FArray<FArray<int, 1>, 1>(2);
+    FArray<std::string, 1> labsel_lev = FArray<std::string, 1>(2);
+    FArray<std::string, 1> labsel_base_lev = FArray<std::string, 1>(2);
 };
 inline Mod_LevLoop_t Mod_LevLoop;
 

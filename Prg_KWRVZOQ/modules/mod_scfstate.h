@@ -17,6 +17,8 @@ struct Mod_ScfState_t {
     FArray<int, 1> cfread;       // (nconf) -1, or the matching CSF of the wavefunction file
     FArray<double, 1> cwread;    // mixing coefficients read from a wavefunction run (FILBRM)
     FArray<double, 1> ecomp = FArray<double, 1>(15);  // energy components of the level (hartree)
+    FArray<int, 1> ido;          // (norb) kind of starting orbital of each orbital (SCF input)
+    FArray<double, 1> zhyd;      // (norb) charge of its hydrogenic starting orbital (SCF input)
 };
 inline Mod_ScfState_t Mod_ScfState;
 

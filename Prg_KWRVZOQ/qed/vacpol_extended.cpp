@@ -475,11 +475,14 @@ void V11COE(double* coefp, int ndev, VpFunction f, double scale) {
     }
     for (int k = 0; k < ndev; ++k) coefp[k] = 0.0;
     const double f0 = f(0.0);
-    const double h = scale * Mod_RadMesh.r(1) / kFitPoints;
+    // The fit is made in t = y / ymax (ymax = scale r(1)), so that the normal equations stay
+    // well conditioned; the coefficients are converted back to powers of y at the end.
+    const double ymax = scale * Mod_RadMesh.r(1);
+    const double h = ymax / kFitPoints;
     double xs[kFitPoints], ys[kFitPoints], sig[kFitPoints];
     for (int i = 0; i < kFitPoints; ++i) {
-        xs[i] = i * h;
-        ys[i] = i == 0 ? 0.0 : f(xs[i]) - f0;
+        xs[i] = double(i) / kFitPoints;
+        ys[i] = i == 0 ? 0.0 : f(i * h) - f0;
         sig[i] = 1.0;
     }
     int ia[kFitTerms];
@@ -488,6 +491,11 @@ void V11COE(double* coefp, int ndev, VpFunction f, double scale) {
     double chisq;
     coefp[0] = 0.0;  // the constant term is held at 0 during the fit
     LFIT(xs, ys, sig, kFitPoints, coefp, ia, kFitTerms, covar, kFitTerms, chisq, POL9);
+    double unit = 1.0;
+    for (int k = 1; k < kFitTerms; ++k) {
+        unit /= ymax;
+        coefp[k] *= unit;
+    }
     coefp[0] = f0;
 }
 

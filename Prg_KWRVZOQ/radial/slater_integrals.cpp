@@ -170,11 +170,7 @@ void YZKRET(int i, int j, int kk, int mode, int nmax, double omega) {
     outward(z, m.sp, m.p, series_integral(s.ser_sp, s.ser_p, kk + gam + 1.0), nprime, nfac);
     for (int t = 1; t <= nfac; ++t) m.sq(t) = m.q(t) * z[static_cast<std::size_t>(t)];
     // 6. Mode < 0: the (k, k + 2) pair and the static term (2k+3)^2/(omega^2 r^(k+3)) int s^k rho.
-    RVec jy_e, jy_f;  // product series of the two terms of step 9 (mode < 0)
     if (mode < 0) {
-        jy_f = RVec(nser);
-        for (int t = 1; t <= nser; ++t)  // J times c (-y_(k+2)) while both are still in place
-            jy_f(t) = PC1111(s.ser_p.data(), s.ser_q.data(), t);
         for (int t = 1; t <= nfac; ++t) {
             m.q(t) = m.hq(t);
             m.p(t) = m.hp(t);
@@ -188,9 +184,6 @@ void YZKRET(int i, int j, int kk, int mode, int nmax, double omega) {
         unit(1) = 1.0;
         outward(z, m.sp, m.hp, series_integral(s.ser_sp, unit, kk + gam + 1.0), nprime, nfac);
         for (int t = 1; t <= nfac; ++t) m.sq(t) += m.hq(t) * z[static_cast<std::size_t>(t)];
-        jy_e = RVec(nser);
-        for (int t = 1; t <= nser; ++t)  // J_(k+2) times c (-y_k)
-            jy_e(t) = PC1111(s.ser_p.data(), s.ser_q.data(), t);
     }
     // 7. Inward integral of c (-y_k) rho, times the regular factor (p).  The first interval comes
     // from the series of rho times c (-y_k), whose exponents start at gam - k in both modes.
@@ -210,26 +203,40 @@ void YZKRET(int i, int j, int kk, int mode, int nmax, double omega) {
     const int nout = std::max(nprime, nmax);
     for (int t = 1; t <= nout; ++t) m.sp(t) = m.sq(t);
     for (int t = nout + 1; t <= maxuse; ++t) m.sp(t) = 0.0;
-    // 9. Origin series of U: W0 J (c is already in W0 through q), plus the products of the
-    // density series with the J Y pair from position m0 on.
+    // 9. Origin series of U, entry t multiplying r^(L+t-1), L = kk (kk + 2 for mode < 0).  Below
+    // r(1) U = W0 J + Y Z - J S (+ the static counter-term for mode < 0), Z and S being the
+    // term-by-term integrals of the density series times j_k and times c (-y_k), and Y the
+    // function multiplying Z; the counter-term cancels the 1/omega^2 part of Y Z.  c enters once,
+    // through Y and S.  The powers gam + n of the density are placed at nint(gam) + n; terms
+    // below r^L are not stored.
     for (int t = 1; t <= nser; ++t) s.ser_sq(t) = s.ser_sp(t);
-    RVec jy(nser);
-    for (int t = 1; t <= nser; ++t) jy(t) = PC1111(s.ser_p.data(), s.ser_q.data(), t);
+    const RVec& sj_k = mode < 0 ? s.ser_hp : s.ser_p;
+    RVec sy_out(nser);
+    if (mode < 0)
+        bessel_y_series(sy_out, kk + 2, omega, c);
+    else
+        sy_out = s.ser_q;
+    const int kq = mode < 0 ? kk + 2 : kk;
+    RVec zc(nser), sc(nser);
+    for (int t = 1; t <= nser; ++t) {
+        zc(t) = PC1111(s.ser_sq.data(), sj_k.data(), t) / (gam + kk + t);
+        const double e = gam - kk - 1 + t;
+        sc(t) = std::abs(e) < kZeroExponent ? 0.0 : PC1111(s.ser_sq.data(), s.ser_q.data(), t) / e;
+    }
     for (int t = 1; t <= nser; ++t) s.ser_sp(t) = w0 * s.ser_p(t);
-    const int m0 = static_cast<int>(std::lround(gam)) - kk + 1;
-    for (int t = std::max(m0, 1); t <= nser; ++t) {
-        const double e = kk + gam + 1.0 + (t - m0);
-        const double f = gam - kk + (t - m0);
-        if (mode >= 0) {
-            const double tm = PC1111_S(s.ser_sq.data(), jy.data(), t, m0);
-            double add = tm / e;
-            if (std::abs(f) > kZeroExponent) add -= tm / f;
-            s.ser_sp(t) += add;
-        } else {
-            const double tm = PC1111_S(s.ser_sq.data(), jy_e.data(), t, m0);
-            const double tp = PC1111_S(s.ser_sq.data(), jy_f.data(), t, m0);
-            s.ser_sp(t) += tm / e - (std::abs(f) > kZeroExponent ? tp / f : 0.0);
+    auto add = [&](int t, double v) {
+        if (t >= 1 && t <= nser) s.ser_sp(t) += v;
+    };
+    const int g0 = static_cast<int>(std::lround(gam));
+    for (int a = 1; a <= nser; ++a) {
+        for (int b = 1; b <= nser; ++b) {
+            add(g0 + kk - 2 * kq - 1 + a + b, sy_out(a) * zc(b));  // Y Z
+            add(g0 - kk - 1 + a + b, -s.ser_p(a) * sc(b));          // -J S
         }
+    }
+    if (mode < 0) {
+        const double a_static = (2.0 * kk + 3.0) * (2.0 * kk + 3.0) / (omega * omega);
+        for (int b = 1; b <= nser; ++b) add(g0 - kk - 4 + b, a_static * s.ser_sq(b) / (gam + kk + b));
     }
 }
 

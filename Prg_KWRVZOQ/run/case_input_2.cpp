@@ -28,7 +28,7 @@ constexpr int kCfgTextLen = 60;     // characters of configuration text per list
 constexpr int kCfgIndent = 20;      // indentation of continuation lines
 
 // Writes the configurations of state s, one " Configuration" line each (continued on indented
-// lines when the text is longer than one piece).
+// lines when the text is longer than one line).
 void print_state_configurations(const FArray<int16_t, 3>& norcfg_st, int nconf, int s) {
     const int norb = Mod_CfgList.norb_inp;
     const std::span<const std::string> labels(Mod_CfgList.laborb_inp.data(),

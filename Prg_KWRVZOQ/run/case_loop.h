@@ -3,10 +3,9 @@
 // pass.  The main program reads the next title card afterwards.
 namespace krv {
 
-// Reads the case's input blocks.  For now a case has no input of its own: the records up to the
-// next title card are left to the title-card reader, which skips them.  The options, operator
-// keyword and nucleus block, then the particles, configuration lists and angular momenta block
-// are read here.
+// Reads the case's first two input blocks (options, operator keyword and nucleus; particles,
+// configuration lists and angular momenta) and starts the case's eigenstate-loop record.  The
+// SCF input of each level is read later, on the level's first pass.
 void read_case_input();
 
 // Runs the case's eigenstate passes and its level loop, then frees what the case kept.

@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +39,43 @@ struct Occ {
     int q;
 };
 
+using Det = std::vector<std::pair<int, int>>;  // (orbital, 2m) per spin-orbital
+
+// <psi|J^2|psi> of a normalised determinant expansion, by J^2 = J-J+ + Jz^2 + Jz: J+ is applied
+// in the canonical order (orbital ascending, 2m descending), where raising one projection never
+// passes another occupied spin-orbital, so J+ carries no sign there.
+inline double jsquare_expectation(const std::vector<Det>& dets, const std::vector<double>& c) {
+    std::map<Det, double> raised;
+    int m2tot = 0;
+    for (const auto& [o, m] : dets[0]) m2tot += m;
+    for (std::size_t d = 0; d < dets.size(); ++d) {
+        Det det = dets[d];
+        // sort to canonical order, counting the transpositions
+        int sign = 1;
+        auto before = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+            return a.first < b.first || (a.first == b.first && a.second > b.second);
+        };
+        for (std::size_t i = 0; i < det.size(); ++i)
+            for (std::size_t j = 0; j + 1 < det.size() - i; ++j)
+                if (before(det[j + 1], det[j])) {
+                    std::swap(det[j], det[j + 1]);
+                    sign = -sign;
+                }
+        for (std::size_t p = 0; p < det.size(); ++p) {
+            const auto [o, m] = det[p];
+            const int jj2 = Mod_deforbit.jjqnum(o).jj2;
+            if (m + 2 > jj2 || std::find(det.begin(), det.end(), std::pair{o, m + 2}) != det.end()) continue;
+            Det up = det;
+            up[p].second = m + 2;
+            raised[up] += sign * c[d] * 0.5 * std::sqrt(static_cast<double>(jj2 * (jj2 + 2) - m * (m + 2)));
+        }
+    }
+    double norm2 = 0.0;
+    for (const auto& [det, v] : raised) norm2 += v * v;
+    const double M = m2tot / 2.0;
+    return norm2 + M * M + M;
+}
+
 class DetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,6 +90,7 @@ protected:
         fio::close_all();
         io_units = {};
         Mod_TracErr = {};
+        Mod_TracErr.track_alloc = 0;  // allocation counting on, as inside a case
         listing_state = {};
         Mod_CfgList = {};
         Mod_ConfigParam = {};
@@ -59,6 +102,11 @@ protected:
         ASSERT_EQ(fio::open(io_units.iout, listing_path_, fio::Status::Replace), 0);
     }
     void TearDown() override {
+        fio::flush_all();
+        if (HasFailure() && std::getenv("KRV_SHOW_LISTING") != nullptr) {
+            std::ifstream in(listing_path_);
+            std::cerr << in.rdbuf();
+        }
         fio::close_all();
         std::filesystem::remove_all(dir_);
         ::unsetenv("TMPDIR");

@@ -51,7 +51,6 @@ TEST_F(CkTest, TableEqualsDefinitionAndSymmetries) {
                         if (ja <= kCkMaxJ2 && jc <= kCkMaxJ2) ++checked;
                     }
         }
-    EXPECT_EQ(checked, 25 * 25 * 10 * 12 / 10 * 0 + checked);  // every table pair was visited
     EXPECT_GT(checked, 0);
 }
 

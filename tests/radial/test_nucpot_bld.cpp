@@ -185,9 +185,9 @@ TEST_F(NuclearPotential, InScfVacuumPolarisation) {
             ASSERT_LT(u, 0.0);
             EXPECT_NEAR(Mod_RadMesh.vnuc(i) - plain(i), u, 1e-9 * std::fabs(u)) << z << " " << i;
         }
-        // The fit runs over 0 .. c r(1), far inside the nucleus, where the Fermi values differ
-        // from f(0) by less than the scatter of their quadrature, so for the Fermi model the
-        // fitted series reproduces vnuc(1) only to that scatter.
+        // The series holds the fitted coefficients 1..9; the tenth (of y^9) is dropped.  For the
+        // sphere it is negligible; the Fermi values scatter by about 1e-10 (quadrature), which
+        // the tenth coefficient absorbs, so the Fermi series misses vnuc(1) by up to ~1e-7.
         const double tol = n.aferm > 0.0 ? 5e-7 : 1e-10;
         EXPECT_NEAR(series_at(r(1)), Mod_RadMesh.vnuc(1), tol * std::fabs(Mod_RadMesh.vnuc(1))) << z;
         EXPECT_LT(Mod_RadMesh.vnuc(n.nuc + 1), plain(n.nuc + 1)) << z;

@@ -78,6 +78,20 @@ TEST_F(OneElectron, KleinGordonEigenvalue) {
     EXPECT_LT(rel_err(AMORDF(1, 1), e - c * c), 1e-8);
 }
 
+// h|1s> = E|1s> for the Dirac 1s of the nucleus, so <f|h|1s> = E <f|1s> for any f of the same
+// kappa, here the 1s shape of charge 13; the operator is symmetric, so <1s|h|f> is the same.
+TEST_F(OneElectron, OffDiagonalElementOfAnEigenfunction) {
+    const double z = 10.0;
+    point_grid(z);
+    orbitals(2);
+    dirac_1s(1, z);
+    dirac_1s(2, 13.0);
+    const double e = light_speed * light_speed * (dirac_gamma(z) - 1.0);
+    const double overlap = DSORDF(1, 2, 0, 1, 0.0);
+    EXPECT_LT(rel_err(AMORDF(1, 2), e * overlap), 1e-8);
+    EXPECT_LT(rel_err(AMORDF(2, 1), e * overlap), 1e-8);
+}
+
 TEST_F(OneElectron, DifferentKappaGivesZeroAndLeavesTheWorkVectors) {
     hydrogen_set();
     Mod_RadMesh.p.fill(7.0);

@@ -1,0 +1,17 @@
+#pragma once
+// Switches for harnesses that drive the main program inside their own process (the fuzz targets
+// and the tests).  A normal run leaves both off.
+namespace krv {
+
+struct RunHooks {
+    // End the run normally right after the first case's second input block (particles,
+    // configuration lists, angular momenta): nothing after the input is computed.
+    bool stop_after_case_input = false;
+    // Let an error that no reporter handled (an exception other than the fatal-stop one) leave
+    // KRVZOQ instead of ending the run with the internal-error report, so that the harness sees
+    // it as a fault.
+    bool internal_errors_escape = false;
+};
+inline RunHooks run_hooks;
+
+}  // namespace krv
