@@ -66,7 +66,9 @@ void EGVQRM(double* ap, double* ep, int n, int lda, int& ierr, int iasc) {
         double sigma = 0.0;
         for (int i = 1; i <= k - 2; ++i) sigma += a(i, k) * a(i, k);
         const double f = a(k - 1, k);
-        if (sigma > eps) {
+        // sigma is a sum of squares: the column is already reduced only when its norm, not its
+        // square, is below eps (otherwise entries up to sqrt(eps) would be dropped).
+        if (sigma > eps * eps) {
             const double h2 = sigma + f * f;
             const double g = f > 0.0 ? -std::sqrt(h2) : std::sqrt(h2);
             a(k - 1, k) = f - g;
@@ -156,18 +158,10 @@ void EGVQRM(double* ap, double* ep, int n, int lda, int& ierr, int iasc) {
             --mtop;
             continue;
         }
-        // Accept d(mtop) when the trailing coupling can move it by less than tau.
-        while (mtop - l >= 3) {
-            const double delta = d(mtop) - d(mtop - 1);
-            const double q1 = off2(mtop - 1), q2 = off2(mtop - 2);
-            const double o = q1 / (q2 + delta * delta);
-            const double pr = o * (q2 + delta * delta * o);
-            if (pr < tau2) {
-                --mtop;
-            } else {
-                break;
-            }
-        }
+        // d(mtop) is deflated only through a negligible coupling above.  Accepting it earlier,
+        // because the coupling o can shift the eigenvalue by no more than about o^2/|delta| < tau,
+        // would leave its eigenvector tilted by o/|delta| and a residual of size o (up to
+        // sqrt(tau ||A||)); the eigenvalue would be fine but the vector not.
         // Change of d(mtop) towards the nearer eigenvalue of the trailing 2 x 2 block.
         const double delta = d(mtop) - d(mtop - 1);
         const double q1 = off2(mtop - 1);

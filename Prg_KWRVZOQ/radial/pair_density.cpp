@@ -155,6 +155,11 @@ void TKFUN2(double* t, double* tser, double* rho, const double* rser, const doub
     for (int m = 1; m <= nterm; ++m) {
         if (rser[m - 1] == 0.0) continue;
         const double lam = gam - g + m;
+        if (std::abs(lam) < 1.0e-40) {  // s^-1 term: its integral is the logarithm
+            i1 += rser[m - 1] * std::log(R(1));
+            i2 += rser[m - 1] * std::log(R(2));
+            continue;
+        }
         const double d = rser[m - 1] / lam;
         i1 += d * std::pow(R(1), lam);
         i2 += d * std::pow(R(2), lam);

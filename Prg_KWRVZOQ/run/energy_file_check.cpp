@@ -58,7 +58,7 @@ bool read_ints(int unit, int w, int nper, int n, int* out) {
 }  // namespace
 
 EnergyFileHeader read_back_energy_file(bool lcompute, bool lunform) {
-    NameGuard guard("read_energy_file");
+    // Part of the level loop of the main program: no routine name of its own on the stack.
     const int unit = io_units.iba_fil;
     fio::rewind(unit);
     EnergyFileHeader h;

@@ -18,8 +18,11 @@
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
 #include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
+#include "Prg_KWRVZOQ/qed/vacpol_extended.h"
 #include "Prg_KWRVZOQ/run/case_loop.h"
+#include "Prg_KWRVZOQ/run/eigenstate_passes.h"
 #include "Prg_KWRVZOQ/run/run_files.h"
+#include "Prg_KWRVZOQ/run/run_hooks.h"
 
 namespace krv {
 
@@ -71,6 +74,12 @@ void reset_run_state() {
     listing_state = {};
     reset_timers();
     reset_modules();
+    // Records of the upper tiers that carry state from one call to the next.  The tables that
+    // are only filled once and never depend on the input (ln k!, the Adams weights, the Gauss
+    // nodes, the c^k table) are kept.
+    vp_fermi_param = {};
+    vp_fermi_state = {};
+    case_times = {};
 }
 
 int KRVZOQ() {
@@ -119,8 +128,12 @@ int KRVZOQ() {
     } catch (const RunStop& stop) {
         return stop.status;
     } catch (const StateFailure&) {
+        if (run_hooks.internal_errors_escape)
+            throw;
         return internal_stop("a state failure outside the eigenstate loop");
     } catch (const std::exception& e) {
+        if (run_hooks.internal_errors_escape)
+            throw;
         return internal_stop(e.what());
     }
 }

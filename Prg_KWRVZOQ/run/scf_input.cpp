@@ -404,8 +404,7 @@ bool read_scf_block(FArray<int, 1>& ido, FArray<double, 1>& zhyd, int& ido_def) 
 
     const int ndefault = (nconf > 1 && c.icmul >= 0) ? kDefaultStepsMulti : 1;
     FArray<double, 1>& cw = level_state.cw;
-    if (!cw.allocated() || static_cast<int>(cw.size()) < std::max(nconf, 1))
-        cw.allocate(std::max(nconf, 1));
+    if (!cw.allocated() || static_cast<int>(cw.size()) < std::max(nconf, 1)) cw.allocate(maxncf);
     cw.fill(0.0);
     if (nconf == 1) cw(1) = 1.0;
     set_orbital_flags();

@@ -13,6 +13,7 @@
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
+#include "Prg_KWRVZOQ/run/scf_input.h"
 
 namespace krv {
 
@@ -27,10 +28,7 @@ ScfIterationFn g_iteration = &no_iteration;
 // proper (IN4_KWRVZOQ, which keeps it in the level's SCF-input file) are read from the deck
 // here.  Later passes: neigv comes from the pass table and the three records of the SCF-input
 // file on iscr_scfin are read back instead of the deck.
-void scf_input(int ilev) {
-    if (eig_loop.lfirst_lev(ilev) != 0) return;  // the deck readers are not there yet
-    if (eig_loop.lneigv_ar) Mod_ConfigParam.neigv = Mod_LevLoop.neigv_ar(ilev, eig_loop.ipass);
-}
+void scf_input(int ilev) { SCF_STAGE_INPUT(ilev); }
 
 // Mixing coefficients of the level before any iteration: all 0, 1 for a single CSF.
 void initial_mixing() {
@@ -67,6 +65,7 @@ void DRIZOQ(double& etot_lev, int ilev, int nlev) {
     // With nerr still 0 the level's results, its energy table and the wavefunction run follow
     // here once the SCF phase exists.
 
+    SCF_STAGE_RELEASE();
     if (Mod_JEigen.hjjls.allocated()) KRVZOQ_ALOC("hjjls", false);
     eig_loop.lfirst_lev(ilev) = 0;
     guard.release();

@@ -14,7 +14,9 @@ namespace krv {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kAcceptedResidual = 1e-11;  // relative to ||A||, see RandomMatricesAgainstLapack
+constexpr double kEigTol = 1e-12;    // eigenvalues, relative to ||A||
+constexpr double kResidTol = 1e-12;  // |A v - e v|, relative to ||A||
+constexpr double kOrthTol = 1e-13;
 
 using Mat = std::vector<double>;  // column order, leading dimension n unless stated
 
@@ -157,18 +159,45 @@ TEST(Egvqrm, ReadsOnlyTheUpperTriangleAndTheLeadingRows) {
 TEST(Egvqrm, RandomMatricesAgainstLapack) {
     std::mt19937 gen(20260101);
     Check worst;
-    for (int n = 2; n <= 60; ++n)
-        for (int iasc : {0, 1}) {
-            const Check c = compare(random_symmetric(n, gen), n, iasc);
-            worst.eig = std::max(worst.eig, c.eig);
-            worst.resid = std::max(worst.resid, c.resid);
-            worst.orth = std::max(worst.orth, c.orth);
+    for (int rep = 0; rep < 3; ++rep)
+        for (int n = 2; n <= 60; ++n)
+            for (int iasc : {0, 1}) {
+                const Check c = compare(random_symmetric(n, gen), n, iasc);
+                worst.eig = std::max(worst.eig, c.eig);
+                worst.resid = std::max(worst.resid, c.resid);
+                worst.orth = std::max(worst.orth, c.orth);
+            }
+    EXPECT_LT(worst.eig, kEigTol);
+    // A bottom element deflated while its coupling o is still above tau leaves a residual o
+    // although its eigenvalue is already right; the residual bound catches that.
+    EXPECT_LT(worst.resid, kResidTol);
+    EXPECT_LT(worst.orth, kOrthTol);
+}
+
+// Nearly tridiagonal matrices: the few small entries outside the band make column sums of
+// squares far below 2^-52 ||A|| but far above its square; the reduction must still reflect
+// them away instead of dropping them.
+TEST(Egvqrm, SmallEntriesOutsideTheBandAreKept) {
+    struct Case {
+        int n;
+        double small;
+    };
+    const Case cases[] = {{5, 1e-9}, {8, 3e-10}, {12, 1e-11}};
+    for (const Case& cs : cases) {
+        const int n = cs.n;
+        Mat a(n * n, 0.0);
+        for (int i = 0; i < n; ++i) {
+            a[i + i * n] = 2.0 + 0.1 * i;
+            if (i + 1 < n) a[i + (i + 1) * n] = a[i + 1 + i * n] = -1.0;
         }
-    EXPECT_LT(worst.eig, 1e-12);
-    // A bottom element is accepted once its coupling o can shift it by less than tau
-    // (o^2/|delta| < 2^-51 ||A||); the coupling left in place bounds the residual of that pair.
-    EXPECT_LT(worst.resid, kAcceptedResidual);
-    EXPECT_LT(worst.orth, 1e-13);
+        for (int j = 2; j < n; j += 2) a[(j - 2) + j * n] = a[j + (j - 2) * n] = cs.small * j;
+        for (int iasc : {0, 1}) {
+            const Check c = compare(a, n, iasc);
+            EXPECT_LT(c.eig, kEigTol) << n;
+            EXPECT_LT(c.resid, kResidTol) << n;
+            EXPECT_LT(c.orth, kOrthTol) << n;
+        }
+    }
 }
 
 // The second-difference matrix has eigenvalues 2 - 2 cos(k pi / (n + 1)).
@@ -182,8 +211,8 @@ TEST(Egvqrm, SecondDifferenceMatrix) {
     std::vector<double> e;
     const Check c = compare(a, n, 1, &e);
     for (int k = 1; k <= n; ++k) EXPECT_NEAR(e[k - 1], 2.0 - 2.0 * std::cos(k * kPi / (n + 1)), 1e-13);
-    EXPECT_LT(c.resid, kAcceptedResidual);
-    EXPECT_LT(c.orth, 1e-13);
+    EXPECT_LT(c.resid, kResidTol);
+    EXPECT_LT(c.orth, kOrthTol);
 }
 
 TEST(Egvqrm, EqualEigenvalues) {
@@ -214,9 +243,9 @@ TEST(Egvqrm, EqualEigenvalues) {
     for (int iasc : {0, 1}) {
         std::vector<double> e;
         const Check c = compare(a, n, iasc, &e);
-        EXPECT_LT(c.eig, 1e-12);
-        EXPECT_LT(c.resid, kAcceptedResidual);
-        EXPECT_LT(c.orth, 1e-13);
+        EXPECT_LT(c.eig, kEigTol);
+        EXPECT_LT(c.resid, kResidTol);
+        EXPECT_LT(c.orth, kOrthTol);
     }
 }
 

@@ -103,7 +103,8 @@ protected:
     }
     void TearDown() override {
         fio::flush_all();
-        if (HasFailure() && std::getenv("KRV_SHOW_LISTING") != nullptr) {
+        const char* show = std::getenv("KRV_SHOW_LISTING");
+        if (show != nullptr && (HasFailure() || std::string(show) == "all")) {
             std::ifstream in(listing_path_);
             std::cerr << in.rdbuf();
         }

@@ -76,7 +76,7 @@ TEST_F(EigenstatesTest, CarbonTwoPSquaredJ0) {
     EXPECT_TRUE(has_text(" jj Configuration # "));
     EXPECT_TRUE(has_line(" (     2 determinants)"));
     EXPECT_TRUE(has_text(" CPU Time for eigenstates of J^2 "));
-    EXPECT_TRUE(has_line(" total number of determinants           3          11"));
+    EXPECT_TRUE(has_line("  total number of determinants           3          11"));  // list-directed
     EXPECT_TRUE(has_text(" CPU Time for computing energy "));
     EXPECT_TRUE(has_line(" ********************* Going from pure jj to LSJ coupling *********************"));
     EXPECT_TRUE(has_line(" Eigenvalue   1 =  2.0206186D+00  L=   1  S=   1    level  [3P0]#1"));
@@ -234,6 +234,41 @@ TEST_F(EigenstatesTest, ImpossibleJAndTooManyElectrons) {
     KRV_DETS_FATAL(build(3, 3, 3, false, 2));
     EXPECT_TRUE(has_text("Too many electrons"));
     EXPECT_TRUE(has_text("  nelc"));
+}
+
+
+TEST_F(EigenstatesTest, UnmatchedEigenvalueKeepsColumnsAligned) {
+    // 2p+^2 J = 0 alone is no LS eigenstate (it mixes 3P0 and 1S0): "Not Found", counted; the
+    // next group's state still gets its own column and label.
+    const int s1 = s(1), s2 = s(2), p3 = pp(2), s3 = s(3);
+    configurations({{{{s1, 2}, {s2, 2}, {p3, 2}}, 1, 1}, {{{s1, 2}, {s2, 2}, {s3, 2}}, 2, 2}});
+    build(0, 0, 6);
+    EXPECT_EQ(Mod_TracErr.nerr, 1);
+    EXPECT_TRUE(has_text("Eigenvalue not associated to an expected value"));
+    EXPECT_EQ(label(1), rj("NotFound"));  // the final form drops every blank
+    EXPECT_EQ(label(2), rj("[1S0]#1"));
+    EXPECT_NEAR(std::abs(Mod_JEigen.hjjls(1, 1)), 1.0, 1e-14);
+    EXPECT_NEAR(Mod_JEigen.hjjls(2, 2), 1.0, 1e-14);
+    EXPECT_EQ(Mod_JEigen.hjjls(1, 2), 0.0);
+}
+
+TEST_F(EigenstatesTest, DebugOutputOfTheDeterminantPhase) {
+    for (const char* name : {"tabsam", "djsqam", "eigsam", "els2am"}) {
+        ++Mod_TracErr.nout;
+        Mod_TracErr.labout[static_cast<std::size_t>(Mod_TracErr.nout)] = fit_name(name);
+        Mod_TracErr.levout[static_cast<std::size_t>(Mod_TracErr.nout)] = 3;
+    }
+    const int p1 = pm(2), p3 = pp(2);
+    configurations({{{{p1, 2}, {p3, 1}}, 1, 1}, {{{p1, 1}, {p3, 2}}, 2, 1}, {{{p3, 3}}, 3, 1}});
+    build(3, 3, 3);
+    EXPECT_EQ(label(3), rj("[4S3/2]#1"));
+    for (const char* line : {" Debug sub. tabsam indice,2mjc=", " Matrix of J**2 before diagonalization",
+                             " J's eigenvalues", " Debug sub. eigsam itape,ndet,jt=",
+                             " Matrix of L**2+S**2 before diagonalization", " Or by, with the notation [x]=sqrt(x)",
+                             " Check that the matrix is unitary"})
+        EXPECT_TRUE(has_text(line)) << line;
+    // 2D3/2 of 2p^3 in units of [x] = sqrt(x): its jj weights over ndetLS = C(6,3) = 20.
+    EXPECT_TRUE(has_text("/   "));
 }
 
 }  // namespace
