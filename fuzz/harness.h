@@ -5,7 +5,7 @@
 // start-up path (KRVZOQ) and ends right after the first case's second input block.
 //
 // Per input: the working directory is emptied, the two files are written, the run state is
-// reset, the file layer is confined to the working directory, scratch files go there too
+// reset (KRVZOQ's first step), the file layer is confined to the working directory, scratch files go there too
 // (TMPDIR), and the directory is emptied again afterwards.  The fatal-stop exception is caught;
 // anything else (a logic error, a bounds failure, a sanitizer report) is left to end the
 // process, so that the fuzzer reports it.
@@ -94,9 +94,9 @@ public:
         run_hooks.internal_errors_escape = true;
         fio::set_confined(true);
 
+        // KRVZOQ starts with reset_run_state(): every input starts from the start-up state.
         int status = kExitFatal;
         try {
-            reset_run_state();
             status = KRVZOQ();
         } catch (const RunStop& stop) {
             status = stop.status;

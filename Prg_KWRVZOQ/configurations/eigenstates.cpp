@@ -196,7 +196,7 @@ void EIGSAM(int ndetmax, int H, int ilev) {
         const FArray<jj_conf_rec, 1> jj_confw = cl.jj_conf;
         const FArray<int32_t, 2> jj_cfgindw = cl.jj_cfgind;
         const FArray<int8_t, 2> jj_cfgfulw = cl.jj_cfgful;
-        const int nrow = static_cast<int>(cl.norcon.extent(1));
+        const int nrow = norb;  // occupations of the level's orbitals
         KRVZOQ_ALOC("norcon_2wk", true, nrow, nconf_old);
         for (int ic = 1; ic <= nconf_old; ++ic) {
             for (int o = 1; o <= nrow; ++o) cl.norcon_2wk(o, ic) = cl.norcon(o, ic);

@@ -33,6 +33,7 @@ struct eig_loop_t {
                                                     // (also called eig_state)
     FArray<int, 1> ncount_lev = FArray<int, 1>(2);  // (1..2) 1, or nconf when all are looped over
     bool lneigv_ar = false;  // neigv_ar is allocated
+    bool lfail_run = false;  // a looping state of the run failed: the run ends with status 3
 };
 inline eig_loop_t eig_loop;
 

@@ -42,26 +42,54 @@ constexpr double kMultipoleTol = 1e-7;    // agreement that switches to the mult
 constexpr double kHomFarSwitch = 5.0;     // 2(x + R) above: multipole form of the sphere
 constexpr double kHomTaylor = 0.01;       // x / R below: expansion of the inside form
 constexpr int kFitPoints = 90;
+// Pieces that end on a logarithmic point of the integrand (s ln s at the origin for the origin
+// value, |x - s| ln|x - s| at the field point x) are graded towards it: the Gauss-Legendre error
+// of such a piece grows with the square of its length, so two extra pieces of 1/10 and 1/100 of
+// its length bring the 100-node error from about 1e-9 to below 1e-13.
+constexpr double kGradeRatio = 0.1;
 constexpr int kFitTerms = 10;
 
 // Radius and thickness of the nucleus in reduced Compton wavelengths.
 double nuclear_radius() { return Mod_RadMesh.r(nucleus_param.nuc) * kVpLengthScale; }
 
-// Three intervals [0, a], [a, b], [b, inf) of a Fermi-density integral: a = R - t, b = R + t.
-double fermi_intervals(VpFunction f, double a, double b, double t) {
+// Gauss-Legendre sum of f over [lo, hi].
+double legendre_piece(VpFunction f, double lo, double hi) {
     vp_fermi_param_t& p = vp_fermi_param;
     p.laguerre = false;
-    p.o = 0.0;
-    p.g = a;
-    double s = GLEG(npt_leg, f);
-    p.o = a;
-    p.g = b - a;
-    s += GLEG(npt_leg, f);
+    p.o = lo;
+    p.g = hi - lo;
+    return GLEG(npt_leg, f);
+}
+
+// Gauss-Laguerre sum of f over [from, inf) on the scale t.
+double laguerre_piece(VpFunction f, double from, double t) {
+    vp_fermi_param_t& p = vp_fermi_param;
     p.laguerre = true;
-    p.o = b;
+    p.o = from;
     p.g = t;
-    s += GLAG(npt_lag, f);
+    const double s = GLAG(npt_lag, f);
     p.laguerre = false;
+    return s;
+}
+
+// [lo, hi] in three pieces graded towards the end at which the integrand has its logarithmic
+// point (toward_hi: the upper end).
+double graded_piece(VpFunction f, double lo, double hi, bool toward_hi) {
+    const double d = hi - lo;
+    const double d1 = kGradeRatio * d, d2 = kGradeRatio * d1;
+    if (toward_hi)
+        return legendre_piece(f, lo, hi - d1) + legendre_piece(f, hi - d1, hi - d2) +
+               legendre_piece(f, hi - d2, hi);
+    return legendre_piece(f, lo, lo + d2) + legendre_piece(f, lo + d2, lo + d1) +
+           legendre_piece(f, lo + d1, hi);
+}
+
+// Three intervals [0, a], [a, b], [b, inf) of a Fermi-density integral: a = R - t, b = R + t.
+// graded_origin: the first interval is graded towards s = 0.
+double fermi_intervals(VpFunction f, double a, double b, double t, bool graded_origin = false) {
+    double s = graded_origin ? graded_piece(f, 0.0, a, false) : legendre_piece(f, 0.0, a);
+    s += legendre_piece(f, a, b);
+    s += laguerre_piece(f, b, t);
     return s;
 }
 
@@ -428,32 +456,24 @@ double V11FER(double x) {
 
     double v;
     if (std::fabs(x) < kTiny) {
-        v = -4.0 * st.norm * fermi_intervals(FEKI1, a, b, t);
+        v = -4.0 * st.norm * fermi_intervals(FEKI1, a, b, t, true);
     } else if (st.asymptotic) {
         v = fermi_multipole(x);
     } else {
-        // Split the radial integral at the field point x.
-        auto legendre = [&](double lo, double hi) {
-            p.laguerre = false;
-            p.o = lo;
-            p.g = hi - lo;
-            return GLEG(npt_leg, RINTV11);
-        };
-        auto laguerre = [&](double from) {
-            p.laguerre = true;
-            p.o = from;
-            p.g = t;
-            const double s = GLAG(npt_lag, RINTV11);
-            p.laguerre = false;
-            return s;
-        };
+        // Split the radial integral at the density's pieces and at the field point x, where the
+        // kernel chi_2(2|x - s|) has its |x - s| ln|x - s| point; inside the density the two
+        // pieces that meet at x are graded towards it.
         double sum;
-        if (x <= a) {
-            sum = legendre(0.0, x) + legendre(x, a) + legendre(a, b) + laguerre(b);
-        } else if (x <= b) {
-            sum = legendre(0.0, a) + legendre(a, x) + legendre(x, b) + laguerre(b);
+        if (x <= b) {
+            const double lo = x > a ? a : 0.0;
+            const double hi = x < a ? a : b;
+            sum = graded_piece(RINTV11, lo, x, true) + graded_piece(RINTV11, x, hi, false);
+            if (x < a) sum += legendre_piece(RINTV11, a, b);
+            if (x > a) sum += legendre_piece(RINTV11, 0.0, a);
+            sum += laguerre_piece(RINTV11, b, t);
         } else {
-            sum = legendre(0.0, a) + legendre(a, b) + legendre(b, x) + laguerre(x);
+            sum = legendre_piece(RINTV11, 0.0, a) + legendre_piece(RINTV11, a, b) +
+                  legendre_piece(RINTV11, b, x) + laguerre_piece(RINTV11, x, t);
         }
         const double d = -(st.norm / x) * sum;
         const double bm = fermi_multipole(x);
@@ -475,28 +495,34 @@ void V11COE(double* coefp, int ndev, VpFunction f, double scale) {
     }
     for (int k = 0; k < ndev; ++k) coefp[k] = 0.0;
     const double f0 = f(0.0);
-    // The fit is made in t = y / ymax (ymax = scale r(1)), so that the normal equations stay
-    // well conditioned; the coefficients are converted back to powers of y at the end.
-    const double ymax = scale * Mod_RadMesh.r(1);
-    const double h = ymax / kFitPoints;
-    double xs[kFitPoints], ys[kFitPoints], sig[kFitPoints];
-    for (int i = 0; i < kFitPoints; ++i) {
-        xs[i] = double(i) / kFitPoints;
-        ys[i] = i == 0 ? 0.0 : f(i * h) - f0;
-        sig[i] = 1.0;
+    // The fit has ndev parameters, the constant held at 0 and the powers 1 .. ndev-1 free, so
+    // that a caller whose series holds fewer terms gets the best fit of that length rather than
+    // a truncated longer one.  It is made in t = y / ymax (ymax = scale r(1)), so that the
+    // normal equations stay well conditioned; the coefficients are converted back to powers of
+    // y at the end.
+    const int nterm = ndev;
+    if (nterm >= 2) {
+        const double ymax = scale * Mod_RadMesh.r(1);
+        const double h = ymax / kFitPoints;
+        double xs[kFitPoints], ys[kFitPoints], sig[kFitPoints];
+        for (int i = 0; i < kFitPoints; ++i) {
+            xs[i] = double(i) / kFitPoints;
+            ys[i] = i == 0 ? 0.0 : f(i * h) - f0;
+            sig[i] = 1.0;
+        }
+        int ia[kFitTerms];
+        for (int k = 0; k < nterm; ++k) ia[k] = k == 0 ? 0 : 1;
+        double covar[kFitTerms * kFitTerms];
+        double chisq;
+        coefp[0] = 0.0;  // the constant term is held at 0 during the fit
+        LFIT(xs, ys, sig, kFitPoints, coefp, ia, nterm, covar, nterm, chisq, POL9);
+        double unit = 1.0;
+        for (int k = 1; k < nterm; ++k) {
+            unit /= ymax;
+            coefp[k] *= unit;
+        }
     }
-    int ia[kFitTerms];
-    for (int k = 0; k < kFitTerms; ++k) ia[k] = k == 0 ? 0 : 1;
-    double covar[kFitTerms * kFitTerms];
-    double chisq;
-    coefp[0] = 0.0;  // the constant term is held at 0 during the fit
-    LFIT(xs, ys, sig, kFitPoints, coefp, ia, kFitTerms, covar, kFitTerms, chisq, POL9);
-    double unit = 1.0;
-    for (int k = 1; k < kFitTerms; ++k) {
-        unit /= ymax;
-        coefp[k] *= unit;
-    }
-    coefp[0] = f0;
+    if (ndev >= 1) coefp[0] = f0;
 }
 
 }  // namespace krv

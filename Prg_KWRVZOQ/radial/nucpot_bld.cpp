@@ -93,23 +93,29 @@ void add_finite_size_series(FArray<double, 1> &ser, double big_r, double a, doub
 
 // The in-SCF vacuum polarisation: the Uehling potential of the extended nucleus (uniform sphere
 // or Fermi distribution) added to vnuc and, fitted near the origin, to ser_vnuc.  The fit is in
-// powers of y = c r, so coefficient k enters the r^(k-1) term as c^(k-1) coef(k).
-void add_scf_vacuum_polarisation(double /*z*/) {
+// powers of y = c r, so coefficient k enters the r^(k-1) term as c^(k-1) coef(k).  ser_vnuc(2..10)
+// holds the constant and the powers r^1 .. r^8, so the fit is asked for exactly these 9 terms: a
+// longer fit cut short would leave its last term's share of the fitted values out of the series.
+// V11HOM and V11FER are written for the charge znuc; the potential here is for the step's charge
+// z, so the addition is scaled by z / znuc.
+void add_scf_vacuum_polarisation(double z) {
     constexpr double c = kVpLengthScale;
     constexpr double negligible_vp = 1e-15;
+    constexpr int vp_series_terms = nser - 1;
     auto &nuc = nucleus_param;
     auto &mesh = Mod_RadMesh;
     const VpFunction f = nuc.aferm > 0.0 ? V11FER : V11HOM;
+    const double scale = nuc.znuc != 0.0 ? z / nuc.znuc : 1.0;
     double coef[10];
-    V11COE(coef, 10, f, c);
-    double ck = 1.0;
-    for (int k = 1; k <= 9; ++k) {
+    V11COE(coef, vp_series_terms, f, c);
+    double ck = scale;
+    for (int k = 1; k <= vp_series_terms; ++k) {
         nuc.ser_vnuc(k + 1) += ck * coef[k - 1];
         ck *= c;
     }
     double q = 1.0;
     for (int i = 1; i <= grid_param.npts; ++i) {
-        const double u = f(c * mesh.r(i));
+        const double u = scale * f(c * mesh.r(i));
         if (i > nuc.nuc) q = std::fabs(u / mesh.vnuc(i));
         mesh.vnuc(i) += u;
         if (i > nuc.nuc && q <= negligible_vp) break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -61,9 +62,12 @@ std::string file_name_of(int unit) {
     const std::string name = file_name_of(c.unit);
     const std::string what =
         iostat == fio::kIostatEnd ? "End of wavefunction file " : "Damaged record on wavefunction file ";
-    WR_ERI2(true, true, "nrec", c.asked, "nrun_found", c.found,
-            what + name + " before the end of the run asked for (nrec: run asked for, nrun_found:"
-                          " complete runs on the file before it)");
+    if (c.asked <= 0)
+        WR_ERM(true, true, what + name + " in the mixing block of the run being read");
+    else
+        WR_ERI2(true, true, "nrec", c.asked, "nrun_found", c.found,
+                what + name + " before the end of the run asked for (nrec: run asked for,"
+                              " nrun_found: complete runs on the file before it)");
     stop_run(kExitFatal);  // not reached: a fatal report does not return
 }
 
@@ -176,6 +180,15 @@ void pass_mixing_block(int unit, FArray<double, 1>& scratch, int nscratch, const
     read_vector_record(unit, scratch, 1, c);
 }
 
+// Releases the run's label table when a fatal report in looping mode leaves FILBRE while it is
+// allocated, so that the next state can read the file again.
+struct RunLabelsRelease {
+    ~RunLabelsRelease() {
+        if (std::uncaught_exceptions() > 0 && Mod_JEigen.laborb_wk.allocated())
+            Mod_JEigen.laborb_wk.deallocate();
+    }
+};
+
 // The last point of the current grid within r_old (0 when none is).
 int last_point_within(double r_old) {
     const FArray<double, 1>& r = Mod_RadMesh.r;
@@ -286,6 +299,7 @@ void FILBRE(int nmix, int norb, FArray<double, 1>& p, FArray<double, 1>& pser,
     FILMOV(lecmin, unit, p, ndim_p, false);
 
     FArray<char, 1> loaded(std::max(norb, 1));
+    const RunLabelsRelease release_on_failure;
     // No orbital asks for a run: nothing is read (a run 0 does not exist).
     for (int irun = lecmin; lecmax > 0 && irun <= lecmax; ++irun) {
         const RunCursor c{unit, irun, irun - 1};
@@ -390,7 +404,7 @@ void FILBRM(int& nbconf, int nmax, double& etot) {
     NameGuard guard("filbrm");
     const int unit = io_units.iwfin;
     // The run is not known here; FILBRE has positioned the unit in front of its mixing block.
-    const RunCursor c{unit, 0, 0};
+    const RunCursor c{unit, 0, 0};  // reported without run numbers
     fio::RecordReader rd(unit);
     next_record(rd, c);
     nbconf = rd.i4();

@@ -74,7 +74,9 @@ void set_title_level(int ilev) {
 }
 
 void mode_box() {
-    const char* label = run_options.iener == kEnerEal ? "EAL mode " : (run_options.iener == kEnerRci ? "RCI mode " : "KWRV mode");
+    const char* label = run_options.iener == kEnerEal   ? "EAL mode "
+                        : run_options.iener == kEnerRci ? "RCI mode "
+                                                        : "KWRV mode";
     const std::string indent(kBoxIndent, ' ');
     const std::string stars(kBoxWidth, '*');
     listing(" ");
@@ -161,6 +163,8 @@ double scf_stage(int ilev) {
             ++t.nerr;
         }
         etot_lev = 0.0;
+        // The stage did not reach its own clean-up: the level's jj-to-LSJ matrix goes here.
+        if (Mod_JEigen.hjjls.allocated()) KRVZOQ_ALOC("hjjls", false);
     }
     return etot_lev;
 }
@@ -180,17 +184,21 @@ void after_scf_errors(double etot_lev) {
         if (t.nerr != 0) stop_run(kExitFatal);
         return;
     }
+    const int ilev = t.ilev;
     if (t.nerr != 0) {
         listing(" STOP bypassed in krvzoq, to enable looping");
         t.nerr = 0;
+        // An error counted outside the iterations (input, energy expression) has skipped them:
+        // the state of this pass failed as well.
+        t.lfail[static_cast<std::size_t>(ilev)] = true;
     }
+    const bool failed = t.lfail[static_cast<std::size_t>(ilev)];
+    if (failed) eig_loop.lfail_run = true;
     if (operator_sel.ivexpe == kOpEnergy) {
         const double e_trans = 0.0;
-        fio::write_line(io_units.isum, looping_energy_line(etot_lev, e_trans));
+        fio::write_line(io_units.isum, looping_energy_line(etot_lev, e_trans, failed ? ilev : 0));
     }
 }
-
-bool g_scf_skipped = false;  // a level of this case stopped before its SCF stage (ldoscf false)
 
 }  // namespace
 
@@ -212,24 +220,29 @@ int compact_level_orbitals(int istate) {
     return nocc;
 }
 
-std::string looping_energy_line(double etot_lev, double e_trans) {
+std::string looping_energy_line(double etot_lev, double e_trans, int failed_state) {
     const lev_store_t& ls = lev_store;
+    const bool failed = failed_state != 0;
+    auto num = [&](bool fail, const std::string& field) {
+        return fail ? fmt::A("failed", static_cast<int>(field.size())) : field;
+    };
     std::string line = "=\"=\",";
     for (int k = 1; k <= 2; ++k) {
         std::string cfg = ls.cf_label(k);
         const int len = std::clamp(ls.cf_label_len(k), 0, static_cast<int>(cfg.size()));
         cfg.resize(static_cast<std::size_t>(len));
         line += fmt::I(ls.ieig(k), 4) + "," + cfg + "," + fmt::A(ls.lev_label(k), 18) + "," +
-                fmt::F(ls.lev_weight(k), 8, 5);
+                num(k == failed_state, fmt::F(ls.lev_weight(k), 8, 5));
         if (k == 1) line += ",";
     }
     const double e_ev = etot_lev * phys::ev_per_hartree;
-    line += ",," + fmt::F(e_ev, 18, 5) + "," + fmt::F(e_ev, 18, 5) + "," + fmt::F(e_trans, 18, 5) +
-            "," + fmt::ES(e_trans, 12, 5) + "," + " energy";
+    line += ",," + num(failed, fmt::F(e_ev, 18, 5)) + "," + num(failed, fmt::F(e_ev, 18, 5)) + "," +
+            num(failed, fmt::F(e_trans, 18, 5)) + "," + num(failed, fmt::ES(e_trans, 12, 5)) + "," +
+            " energy";
     return line;
 }
 
-void run_level(int ilev) {
+bool run_level(int ilev) {
     Mod_CfgList_t& cl = Mod_CfgList;
     run_options_t& ro = run_options;
     const bool eal = ro.iener == kEnerEal;
@@ -286,8 +299,7 @@ void run_level(int ilev) {
     if (!ro.ldoscf) {
         if (Mod_JEigen.hjjls.allocated()) KRVZOQ_ALOC("hjjls", false);
         free_level_data(!eal);
-        g_scf_skipped = true;
-        return;
+        return false;
     }
 
     // 13-14. The SCF stage and its errors.
@@ -313,6 +325,7 @@ void run_level(int ilev) {
     if (!eal && Mod_JEigen.lablev.allocated()) KRVZOQ_ALOC("lablev", false);
     append_mixing_record(ilev);
     free_level_data(false);
+    return true;
 }
 
 void run_eigenstate_pass() {
@@ -322,9 +335,9 @@ void run_eigenstate_pass() {
     t.lfail[1] = false;
     t.lfail[2] = false;
 
-    g_scf_skipped = false;
-    for (int ilev = 1; ilev <= state_pair.nlev; ++ilev) run_level(ilev);
-    if (g_scf_skipped) {
+    bool scf_skipped = false;
+    for (int ilev = 1; ilev <= state_pair.nlev; ++ilev) scf_skipped = !run_level(ilev) || scf_skipped;
+    if (scf_skipped) {
         // Every level's energy expression is built and kept; that is all the case asked for.
         listing("");
         listing(" The SCF was not requested: the run ends after the energy expressions of this case");

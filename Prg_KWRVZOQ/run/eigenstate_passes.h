@@ -33,8 +33,9 @@ void run_eigenstate_passes();
 // One pass: every level of the case, then the matrix-element phase and the per-state files.
 void run_eigenstate_pass();
 
-// The steps of one level.
-void run_level(int ilev);
+// The steps of one level.  Returns false when the case does not ask for the SCF: the level then
+// ends after its energy expression.
+bool run_level(int ilev);
 
 // Compaction of state istate: allocates norcfr (maxorb x maxncf) and lsqnuw (maxorb) and fills
 // them, with laborb_lev, from the input orbitals that some configuration of the state occupies,
@@ -42,8 +43,9 @@ void run_level(int ilev);
 int compact_level_orbitals(int istate);
 
 // The results-file line of a looping "ener" pass for a level of energy etot_lev (hartree) and
-// transition energy e_trans.
-std::string looping_energy_line(double etot_lev, double e_trans);
+// transition energy e_trans.  For a failed state (failed_state 1 or 2) the line keeps all its
+// fields and widths, but its weight and the energies read "failed", right-aligned.
+std::string looping_energy_line(double etot_lev, double e_trans, int failed_state = 0);
 
 // End of a case: the pass table and the levels' SCF-input files are released.
 void end_case_cleanup();

@@ -69,7 +69,6 @@ int internal_stop(const std::string& what) {
 void reset_run_state() {
     fio::reset_all();
     reset_trace_state();
-    reset_input_buffer();
     io_units = {};
     listing_state = {};
     reset_timers();
@@ -124,7 +123,8 @@ int KRVZOQ() {
         listing(" Total CPU Time for this job was " + fmt::F(t - t_run, 12, 3) + " seconds");
         listing("");
         listing("");
-        stop_run(kExitNormal);
+        // A looping run in which some eigenstate failed ends with its own status.
+        stop_run(eig_loop.lfail_run ? kExitLoopFailed : kExitNormal);
     } catch (const RunStop& stop) {
         return stop.status;
     } catch (const StateFailure&) {

@@ -725,7 +725,7 @@ void SCF_STAGE_INPUT(int ilev) {
         DEBUG_SUBNAM(false, "in4_kwrvzoq");
     } else {
         int& neigv = Mod_ConfigParam.neigv;
-        neigv = Mod_LevLoop.neigv_ar(ilev, eig_loop.ipass);
+        if (eig_loop.lneigv_ar) neigv = Mod_LevLoop.neigv_ar(ilev, eig_loop.ipass);
         // A configuration-interaction level follows its eigenstate with the sign the first pass
         // gave it.
         if (run_options.iener == kEnerRci) neigv = -std::abs(neigv);

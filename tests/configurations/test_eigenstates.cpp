@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Prg_GenUtils/fortran_format.h"
 #include "Prg_KWRVZOQ/configurations/determinants.h"
 #include "Prg_KWRVZOQ/configurations/eigenstates.h"
 #include "Prg_KWRVZOQ/configurations/lsj_labels.h"
@@ -269,6 +270,36 @@ TEST_F(EigenstatesTest, DebugOutputOfTheDeterminantPhase) {
         EXPECT_TRUE(has_text(line)) << line;
     // 2D3/2 of 2p^3 in units of [x] = sqrt(x): its jj weights over ndetLS = C(6,3) = 20.
     EXPECT_TRUE(has_text("/   "));
+}
+
+
+TEST_F(EigenstatesTest, ExpansionPrintOut) {
+    // 1s2 2s 3s 4s, J = 1/2: two CSFs sharing three determinants, over a closed 1s.
+    const int s1 = s(1), s2 = s(2), s3 = s(3), s4 = s(4);
+    configurations({{{{s1, 2}, {s2, 1}, {s3, 1}, {s4, 1}}, 1, 1}});
+    build(1, 1, 5, false);
+    ASSERT_EQ(Mod_ConfigParam.nconf, 2);
+    reopen_listing();
+    FArray<spin_orb_pair, 1> work(8);
+    const Mod_JEigen_t& je = Mod_JEigen;
+    PRT_CFGDET(2, je.idetcf, je.iordet, je.defdet, Mod_deforbit.laborb_jj, je.cdet, work);
+    std::vector<std::string> got;
+    for (const auto& l : listing_lines()) got.push_back(rtrim(l));
+    auto es = [](double x) { return fmt::ES(x, 17, 8); };
+    const std::vector<std::string> want = {
+        "",
+        " Wave function for configuration    1",
+        fmt::X(10) + es(je.cdet(1)) + " * (2s)-1(3s)+1(4s)+1",
+        fmt::X(10) + es(je.cdet(2)) + " * (2s)+1(3s)-1(4s)+1",
+        fmt::X(10) + es(je.cdet(3)) + " * (2s)+1(3s)+1(4s)-1",
+        " With closed shells      1s",
+        "",
+        " Wave function for configuration    2",
+        " Same determinants as previous configuration with coefficients" + es(je.cdet(4)) + es(je.cdet(5)) +
+            es(je.cdet(6)),
+        " With closed shells      1s",
+    };
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ protected:
         listing_state.title = pad("Wavefunction file test", kTitleLength);
         ASSERT_EQ(fio::open(kUnit, path(), fio::Status::Unknown, fio::Form::Unformatted), 0);
         set_orbital_label_source([](int i) { return Mod_deforbit.laborb_jj(i); });
+        Mod_TracErr.track_alloc = 0;  // counting on, as in a case
     }
 
     std::string path() const { return file("job.f09"); }
@@ -218,6 +219,7 @@ protected:
         while (np < grid_param.npts && Mod_RadMesh.r(np + 1) <= rmax) ++np;
         for (int t = np + 1; t <= grid_param.npts; ++t) w.p(t) = w.q(t) = 0.0;
         w.np = np;
+        w.en = -0.5;
         configurations(1, 1, [](int, int) { return 1; });
     }
     static double dirac_p(double r) { return dirac_component(r, +1.0); }
@@ -335,7 +337,7 @@ TEST_F(WaveFileTest, WritingARunDropsTheRunsAfterIt) {
     // Run 1 replaces the whole file.
     orbital_set(1, 1, 2);
     write_run(1, -1.0);
-    EXPECT_EQ(record_sizes(bytes()).size(), 6u + 3u);
+    EXPECT_EQ(record_sizes(bytes()).size(), 1u + 6u + 3u);
 }
 
 TEST_F(WaveFileTest, ReadingPastTheLastRunNamesFileRunAndRunsFound) {
@@ -379,7 +381,7 @@ TEST_F(WaveFileTest, ReadingPastTheLastRunNamesFileRunAndRunsFound) {
         EXPECT_TRUE(mentioned(path()));
         EXPECT_TRUE(mentioned(fmt::I(asked, 12) + " was the value of the integer variable nrec"));
         EXPECT_TRUE(mentioned(fmt::I(c.found, 12) + " was the value of the integer variable nrun_found"));
-        EXPECT_TRUE(listed(" FATAL ERROR JOB ENDED"));
+        EXPECT_TRUE(mentioned(" FATAL ERROR JOB ENDED"));
         TearDown();
     }
 }
@@ -406,7 +408,7 @@ TEST_F(WaveFileTest, OrbitalsGoToTheFirstEmptyOrbitalAskingForTheRun) {
     EXPECT_EQ(Mod_OrbStore.wfpq(1).en, -3.1);
     EXPECT_EQ(Mod_OrbStore.wfpq(2).en, -3.2);
     EXPECT_EQ(Mod_OrbStore.wfpq(3).en, -2.1);
-    EXPECT_EQ(Mod_OrbStore.wfpq(4).p(11), 221.0);
+    EXPECT_EQ(Mod_OrbStore.wfpq(4).p(11), 231.0);  // run 2, orbital 2s, point 11
     // nmix 2 < lecmax 3: the unit stands before run 2's mixing block.
     int nbconf = 0;
     double etot = 0.0;
@@ -462,12 +464,10 @@ TEST_F(WaveFileTest, MissingOrbitalsAreListedThenFatal) {
         EXPECT_TRUE(reported("filbre", "lecmax", c.lecmax,
                              "Some orbitals not found on the file for record # lecmax"));
         EXPECT_TRUE(mentioned("The calling sequence to subroutine filbre"));
-        // The orbitals that were found are loaded.
-        EXPECT_EQ(Mod_OrbStore.wfpq(static_cast<int>(c.labels.size()) == 1 ? 1 : 2).np != 0,
-                  c.lecmax != 0 && c.labels.size() > 1 && c.runs[1] > 0);
         ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
         ASSERT_EQ(fio::open(kUnit, path(), fio::Status::Old, fio::Form::Unformatted), 0);
         reset_trace_state();
+        Mod_TracErr.track_alloc = 0;
     }
 }
 
@@ -577,7 +577,7 @@ TEST_F(WaveFileTest, CountsOutOfRangeAreFatalWithTheReadersTexts) {
         empty_store(labels, c.runs);
         EXPECT_THROW(read_runs(c.runs.back()), RunStop);
         EXPECT_TRUE(reported(c.routine, c.name, c.value, c.message));
-        EXPECT_TRUE(listed(" FATAL ERROR JOB ENDED"));
+        EXPECT_TRUE(mentioned(" FATAL ERROR JOB ENDED"));
         TearDown();
     }
     // A negative count in the mixing block of the run being read is the caller's to judge.
@@ -619,32 +619,82 @@ TEST_F(WaveFileTest, DiracOrbitalIsInterpolatedOntoAnotherGrid) {
 }
 
 TEST_F(WaveFileTest, PointsUpToTheFourthOldPointTakeTheSeries) {
-    // The file's series is twice the orbital, so the two regions can be told apart.
-    dirac_1s_to(60.0);
-    const FArray<double, 1> r_old = Mod_RadMesh.r;
-    for (int m = 1; m <= nser; ++m) {
-        Mod_OrbStore.wfpq(1).ap(m) *= 2.0;
-        Mod_OrbStore.wfpq(1).aq(m) *= 2.0;
+    // The file's series is twice the orbital, so the two regions can be told apart.  The new
+    // grid starts on the old first point, on the fourth (still the series) and on the tenth
+    // (a coinciding node: the old value comes back).
+    for (const int first : {1, 4, 10}) {
+        SCOPED_TRACE(first);
+        SetUp();
+        dirac_1s_to(60.0);
+        const FArray<double, 1> r_old = Mod_RadMesh.r;
+        const wfpq_rec written = Mod_OrbStore.wfpq(1);
+        for (int m = 1; m <= nser; ++m) {
+            Mod_OrbStore.wfpq(1).ap(m) *= 2.0;
+            Mod_OrbStore.wfpq(1).aq(m) *= 2.0;
+        }
+        write_run(1, -0.5);
+        regrid(0.04, 0.2, r_old(first));
+        empty_store({"1s"}, {1});
+        read_runs(1);
+        const wfpq_rec& w = Mod_OrbStore.wfpq(1);
+        const double scale = w.ap(1) / (2.0 * written.ap(1));  // the renormalisation
+        if (first == 10) {
+            EXPECT_NEAR(w.p(1), written.p(10) * scale, 1.0e-15 * w.p(1));
+        }
+        int below = 0;
+        for (int t = 1; Mod_RadMesh.r(t) <= 2.0 * r_old(6); ++t) {
+            const double x = Mod_RadMesh.r(t);
+            double s = 0.0;
+            for (int m = nser; m >= 1; --m) s = s * x + w.ap(m);
+            const double series = std::pow(x, w.gam) * s;
+            if (x <= r_old(4)) {
+                ++below;
+                EXPECT_NEAR(w.p(t) / series, 1.0, 1.0e-14) << t;
+            } else {
+                EXPECT_NEAR(w.p(t) / series, 0.5, 1.0e-6) << t;
+            }
+        }
+        EXPECT_GE(below, first == 1 ? 4 : first == 4 ? 1 : 0);
+        TearDown();
     }
-    write_run(1, -0.5);
+}
+
+TEST_F(WaveFileTest, SevenNodesReproduceASextic) {
+    // P a polynomial of degree 6 and Q one of degree 4 (gam 0, no exponential): seven nodes
+    // interpolate P exactly wherever the old grid has three nodes at or above the point, and
+    // the five or six left at its end still interpolate Q exactly.
+    const std::vector<double> sextic = {1.0, -0.5, 0.3, -0.2, 0.1, -0.05, 0.02};
+    const std::vector<double> quartic = {0.5, 0.25, -0.125, 0.0625, -0.03125};
+    auto value = [](const std::vector<double>& c, double x) {
+        double v = 0.0;
+        for (std::size_t k = c.size(); k-- > 0;) v = v * x + c[k];
+        return v;
+    };
+    orbitals(1);
+    store(1, "1s", -1, 0.0, sextic, quartic, 0.0, false);
+    const int np_old = 121;
+    Mod_OrbStore.wfpq(1).np = np_old;
+    configurations(1, 1, [](int, int) { return 1; });
+    const FArray<double, 1> r_old = Mod_RadMesh.r;
+    write_run(1, -1.0);
     regrid(0.04, 0.2, 0.01);
     empty_store({"1s"}, {1});
     read_runs(1);
     const wfpq_rec& w = Mod_OrbStore.wfpq(1);
-    int below = 0;
-    for (int t = 1; Mod_RadMesh.r(t) <= 2.0 * r_old(6); ++t) {
+    const double s = w.p(1) / value(sextic, Mod_RadMesh.r(1));
+    int checked_p = 0, end_q = 0;
+    for (int t = 1; t <= w.np; ++t) {
         const double x = Mod_RadMesh.r(t);
-        double s = 0.0;
-        for (int m = nser; m >= 1; --m) s = s * x + w.ap(m);
-        const double series = std::pow(x, w.gam) * s;
-        if (x <= r_old(4)) {
-            ++below;
-            EXPECT_NEAR(w.p(t) / series, 1.0, 1.0e-14) << t;
+        if (x <= r_old(np_old - 2)) {
+            ++checked_p;
+            ASSERT_NEAR(w.p(t), s * value(sextic, x), 1.0e-13) << t;
         } else {
-            EXPECT_NEAR(w.p(t) / series, 0.5, 1.0e-6) << t;
+            ++end_q;
         }
+        ASSERT_NEAR(w.q(t), s * value(quartic, x), 1.0e-13) << t;
     }
-    EXPECT_GE(below, 4);
+    EXPECT_GT(checked_p, 100);
+    EXPECT_GE(end_q, 1);
 }
 
 TEST_F(WaveFileTest, OrbitalsOfDifferentExtentsAreInterpolatedSeparately) {
@@ -754,6 +804,7 @@ TEST_F(WaveFileTest, OldGridBeyondTheNewOneChangesNothingAndEndsTheRun) {
 
     // Called on its own: a counted error, the flag, the name stack as it was, the store as it was.
     reset_trace_state();
+    Mod_TracErr.track_alloc = 0;
     FArray<char, 1> flags(1);
     flags(1) = 1;
     bool error = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/deck_runner.h"
+#include "tests/support/scf_records.h"
 
 namespace {
 
@@ -22,11 +23,15 @@ std::string padded(std::string s, std::size_t n) {
     return s;
 }
 
-// Second block of the deck's cases: one configuration per state.
-const std::string kNeonConfig = "    10\n    given\n    1s(2) 2s(2) 2p(6) :\nend\n    0 :\n    n\n";
-const std::string kHydrogenConfig = "    1\n    given\n    1s(1) :\nend\n    1 :\n    n\n";
+// Second block of the deck's cases (one configuration per state), then the SCF input of each
+// level.
+const std::string kNeonConfig =
+    "    10\n    given\n    1s(2) 2s(2) 2p(6) :\nend\n    0 :\n    n\n" + krv::test::scf_records();
+const std::string kHydrogenConfig =
+    "    1\n    given\n    1s(1) :\nend\n    1 :\n    n\n" + krv::test::scf_records();
 const std::string kHeliumIonisation =
-    "    2\n    1\n    given\n    1s(2) :\nend\n    1s(1) :\nend\n    0 :\n    1 :\n    n\n";
+    "    2\n    1\n    given\n    1s(2) :\nend\n    1s(1) :\nend\n    0 :\n    1 :\n    n\n" +
+    krv::test::scf_records(2);
 
 // Neon with the allocation log on, hydrogen with a muon as point nucleus, helium with a photon
 // energy given as a wavelength.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/deck_runner.h"
+#include "tests/support/scf_records.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ TEST(SecondCaseBlock, DeckBCarbonBuild) {
     krv::test::write_job(job, "    : cb :\n", "cb",
                          "*cb1 carbon build\n" + kCarbonFirstBlock +
                              "    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n"
-                             "    n\n    0 :\n    n\n"
+                             "    n\n    0 :\n    n\n" + krv::test::scf_records() +
                              "*cb2 carbon lists\n" + kCarbonFirstBlock +
                              "    6\n    lists\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 2p\nend\n"
-                             "    3s 3p 3d\nend\n    y\n    n\n    0 :\n    n\n"
-                             "**\n");
+                             "    3s 3p 3d\nend\n    y\n    n\n    0 :\n    n\n" +
+                             krv::test::scf_records() + "**\n");
     const RunResult r = job.run();
     ASSERT_EQ(r.status, 0) << job.read("cb.f06");
     const std::string listing = job.read("cb.f06");
@@ -69,7 +70,7 @@ TEST(SecondCaseBlock, LithiumE1TwoStates) {
                          "*li1 lithium E1\n    :\n    n\n    3\n    krv\n    y n y y\n    neg\n"
                          "    n\n    elec 1\n    y\n    n\n    y\n    n n :\n    n\n    n\n    n\n"
                          "    3\n    3\n    given\n    1s(2) 2s(1) :\nend\n    1s(2) 2p(1) :\nend\n"
-                         "    1 1\n    3 1\n    n\n**\n");
+                         "    1 1\n    3 1\n    n\n" + krv::test::scf_records(2) + "**\n");
     const RunResult r = job.run();
     ASSERT_EQ(r.status, 0) << job.read("li.f06");
     EXPECT_EQ(ls_block(job.read("li.f06")), std::vector<std::string>{cfg_line(1, "(1s)2 (2s)1")});

@@ -32,17 +32,27 @@
 namespace krv {
 namespace {
 
-// Deck bodies (the records after the title card).
+// Deck bodies (the records after the title card), each level with its SCF input (eigenstate 1,
+// one default SCF step) and its empty radial-output request.
+const std::string kScf =
+    "    1\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonEal =
     "    :\n    n\n    6\n    eal\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n    n\n"
-    "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n";
+    "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n" + kScf;
 const std::string kLithiumE1 =
     "    :\n    n\n    3\n    krv\n    y n y y\n    neg\n    n\n    elec 1\n    y\n    n\n    y\n"
     "    n n :\n    n\n    n\n    n\n"
-    "    3\n    3\n    given\n    1s(2) 2s(1) :\nend\n    1s(2) 2p(1) :\nend\n    1 1\n    3 1\n    n\n";
+    "    3\n    3\n    given\n    1s(2) 2s(1) :\nend\n    1s(2) 2p(1) :\nend\n    1 1\n    3 1\n    n\n" +
+    kScf + kScf;
+// Carbon 2p2 J = 0 (two CSFs), SCF input without and with looping over all eigenstates.
+const std::string kCarbonJ0 =
+    "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
+    "    n\n    6\n    given\n    1s(2) 2s(2) 2p(2) :\nend\n    0 :\n    n\n";
+const std::string kScfAll =
+    "    0 all\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonBuild =
     "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
-    "    n\n    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n    n\n    0 :\n    n\n";
+    "    n\n    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n    n\n    0 :\n    n\n" + kScf;
 
 class LevelLoop : public testing::DeckTest {
 protected:
@@ -242,13 +252,9 @@ TEST_F(LevelLoop, ScfErrorsInAndOutOfLooping) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        case_input(kCarbonEal);
-        eig_loop.lloop_lev(1) = c.loop ? 1 : 0;
-        eig_loop.npass = 2;
+        case_input(kCarbonJ0 + (c.loop ? kScfAll : kScf));
         g_mode = c.inject;
         set_scf_iteration(&LevelLoop::iteration);
-        run_options.lkeep = true;  // as if the energy expression were kept
-        run_options.lcompute = true;
         if (c.ends) {
             KRV_EXPECT_FATAL(run_eigenstate_pass());
             EXPECT_EQ(has_line(" FATAL ERROR JOB ENDED " + std::string(20, '?')), c.inject == Inject::Fatal);
@@ -256,7 +262,16 @@ TEST_F(LevelLoop, ScfErrorsInAndOutOfLooping) {
             TearDown();
             continue;
         }
-        run_eigenstate_pass();
+        auto pass = [&] {
+            try {
+                run_eigenstate_pass();
+                return true;
+            } catch (const RunStop&) {
+                ADD_FAILURE() << "the run ended in pass " << eig_loop.ipass << "\n" << listing_text();
+                return false;
+            }
+        };
+        if (!pass()) continue;
         EXPECT_TRUE(Mod_TracErr.lfail[1]);
         EXPECT_EQ(Mod_TracErr.nerr, 0);
         EXPECT_FALSE(Mod_TracErr.lloop);
@@ -264,10 +279,8 @@ TEST_F(LevelLoop, ScfErrorsInAndOutOfLooping) {
         EXPECT_EQ(has_line(kLoopLine1), c.looping_lines);
         EXPECT_EQ(has_line(" State was # 1"), c.looping_lines);
         EXPECT_EQ(count_lines(kBypass), 1);
-        // Later passes read the files the first pass kept.
-        EXPECT_FALSE(run_options.lkeep);
-        EXPECT_FALSE(run_options.lcompute);
-        run_eigenstate_pass();
+        EXPECT_EQ(eig_loop.npass, 2);  // one pass per eigenstate
+        if (!pass()) continue;
         EXPECT_EQ(g_calls, 2);
         EXPECT_FALSE(Mod_TracErr.lfail[1]);
         EXPECT_EQ(count_lines(kBypass), 1);

@@ -33,10 +33,14 @@ std::string padded(std::string s, std::size_t n) {
     return s;
 }
 
+// The SCF input of one level (eigenstate 1, one default SCF step) and its empty radial-output
+// request.
+const std::string kScf = "    1\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+
 const std::string kDeckC =
     "*ce1 carbon EAL\n"
     "    :\n    n\n    6\n    eal\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n    n\n"
-    "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n**\n";
+    "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n" + kScf + "**\n";
 
 const std::string kMatrixElements =
     " Matrix-element phase: not available yet, the operator of this case is not evaluated";
@@ -110,17 +114,17 @@ TEST(LevelLoopJob, PhasesAfterTheLevels) {
     const Case cases[] = {
         {"ener",
          "*ne1 neon\n" + first + "    10\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n"
-         "    n\n    n\n    n\n    10\n    given\n    1s(2) 2s(2) 2p(6) :\nend\n    0 :\n    n\n**\n",
+         "    n\n    n\n    n\n    10\n    given\n    1s(2) 2s(2) 2p(6) :\nend\n    0 :\n    n\n" + kScf + "**\n",
          0, 0},
         {"elec",
          "*li1 lithium E1\n" + first + "    3\n    krv\n    y n y y\n    neg\n    n\n    elec 1\n    y\n"
          "    n\n    y\n    n n :\n    n\n    n\n    n\n    3\n    3\n    given\n    1s(2) 2s(1) :\nend\n"
-         "    1s(2) 2p(1) :\nend\n    1 1\n    3 1\n    n\n**\n",
+         "    1s(2) 2p(1) :\nend\n    1 1\n    3 1\n    n\n" + kScf + kScf + "**\n",
          1, 0},
         {"phot",
          "*ph1 helium\n" + first + "    2\n    krv\n    y n y y\n    neg\n    n\n    phot 500 nm\n"
          "    y\n    y\n    n n :\n    n\n    n\n    n\n    2\n    1\n    given\n    1s(2) :\nend\n"
-         "    1s(1) :\nend\n    0 :\n    1 :\n    n\n**\n",
+         "    1s(1) :\nend\n    0 :\n    1 :\n    n\n" + kScf + kScf + "**\n",
          1, 1},
     };
     for (const Case& c : cases) {
@@ -162,6 +166,29 @@ TEST(LevelLoopJob, NoScfKeepsEveryLevelThenEnds) {
     // Both headers were written for their own level: 2J = 1 and 2J = 3.
     EXPECT_EQ(lines(job.read("neli1_1.f08")).front(), "         2         1        -1         1         1");
     EXPECT_EQ(lines(job.read("neli1_2.f08")).front().substr(30, 10), "         3");
+}
+
+// Looping over both eigenstates of carbon 2p2 J = 0 with the energy expression kept: the first
+// pass writes the file (STATUS NEW), the second opens it again (STATUS OLD) and checks it; one
+// energy line per pass.
+TEST(LevelLoopJob, LoopingReadsTheKeptEnergyExpression) {
+    JobDir job;
+    krv::test::write_job(job, "    : ne :\n", "ne",
+                         "*cj0 carbon 2p2 J=0\n    :\n    n\n    6\n    krv\n    y y n y\n    neg\n"
+                         "    n\n    ener\n    n n :\n    n\n    n\n    n\n    6\n    given\n"
+                         "    1s(2) 2s(2) 2p(2) :\nend\n    0 :\n    n\n"
+                         "    0 all\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n");
+    const RunResult r = job.run();
+    ASSERT_EQ(r.status, 0) << job.read("ne.f06");
+    EXPECT_TRUE(job.exists("necj0_1.f08"));
+    const std::vector<std::string> all = lines(job.read("ne.f06"));
+    EXPECT_EQ(count(all, std::string(15, ' ') + "*    Program working in KWRV mode     *"), 2);
+    const std::vector<std::string> res = lines(job.read("ne.f07"));
+    ASSERT_EQ(res.size(), 3u);
+    for (std::size_t i = 1; i < res.size(); ++i) {
+        EXPECT_EQ(res[i].rfind("=\"=\",", 0), 0u) << res[i];
+        EXPECT_EQ(res[i].substr(res[i].size() - 7), " energy") << res[i];
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "Prg_KWRVZOQ/run/run_files.h"
 #include "tests/support/deck_runner.h"
+#include "tests/support/scf_records.h"
 
 namespace {
 
@@ -38,14 +39,15 @@ int count_of(const std::string& text, const std::string& part) {
 const std::regex kCaseLine(R"( CPU Time for this case was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
 const std::regex kTotalLine(R"( Total CPU Time for this job was [ 0-9]{7}[0-9]\.[0-9]{3} seconds)");
 
-// The smallest input of a case: hydrogen with the default nucleus, one configuration.
+// The smallest input of a case: hydrogen with the default nucleus, one configuration, the
+// default SCF input.
 std::string case_input(const std::string& eol = "\n") {
     std::string s;
     for (const char* r : {"    :", "    n", "    1", "    krv", "    y n y y", "    neg", "    n",
                           "    ener", "    n n :", "    n", "    n", "    n", "    1", "    given",
                           "    1s(1) :", "end", "    1 :", "    n"})
         s += r + eol;
-    return s;
+    return s + krv::test::scf_records(1, eol);  // the level's SCF input
 }
 
 // The listing comparison masks exactly the varying parts: CPU figures and page date stamps.
