@@ -50,8 +50,9 @@ using VpFunction = double (*)(double);
 
 double V11HOM(double x);
 double V11FER(double x);
-// coef(1..10): coef(1) = f(0), coef(k) the fitted coefficient of y^(k-1), y the argument of f;
-// the fit samples y = 0 .. 89/90 scale r(1).  ndev > 10 is fatal.
+// coef(1..ndev): coef(1) = f(0), coef(k) the fitted coefficient of y^(k-1), y the argument of f;
+// the fit has ndev terms (the constant held at f(0)) and samples y = 0 .. 89/90 scale r(1);
+// coef(ndev+1..10) are not written.  ndev > 10 is fatal.
 void V11COE(double* coef, int ndev, VpFunction f, double scale);
 
 void RKSI1M13(double z, double& chi1, double& chim1, double& chim3);

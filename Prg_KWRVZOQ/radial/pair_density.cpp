@@ -119,7 +119,10 @@ void YZKRDF(int i, int j, int k, int mode) {
     const double t = k > 1 ? std::pow(r1, k + 1) : 1.0;
     const bool integrate = t > kKernelSwitch;
     if (s.regul_mag) {
+        // The regularised density starts k powers higher; the Y^k series places its density
+        // terms by kapsum, so kapsum moves with it.
         s.gam_sq += k;
+        kapsum += k;
         FArray<double, 1> coef(nser), old = s.ser_sq;
         REGULMAGK(2.0 * r1, coef, k, nser);
         for (int c = 1; c <= nser; ++c) s.ser_sq(c) = PC1111(coef.data(), old.data(), c);

@@ -113,8 +113,9 @@ double RKIMAG(int i, int j, int k, int l, int kk, int mode) {
     if (i > 0 && j > 0) YZKRDF(i, j, kk, mode == 0 ? 1 : mode);
     double result = 0.0;
     if (k > 0 && l > 0) {
-        const double w = mode < 0 ? Mod_OrbStore.wfpq(i).gam + Mod_OrbStore.wfpq(j).gam + 1.0
-                                  : kk + 1.0;
+        // Z^k starts one power above its density (gam_sq, raised by kk when regularised);
+        // Y^k at r^(kk+1).
+        const double w = mode < 0 ? origin_series.gam_sq + 1.0 : kk + 1.0;
         result = DSORDF(k, l, -1, -2, w);
     }
     origin_series.regul_mag = false;

@@ -66,8 +66,7 @@ std::string file_name_of(int unit) {
         WR_ERM(true, true, what + name + " in the mixing block of the run being read");
     else
         WR_ERI2(true, true, "nrec", c.asked, "nrun_found", c.found,
-                what + name + " before the end of the run asked for (nrec: run asked for,"
-                              " nrun_found: complete runs on the file before it)");
+                what + name + ": run nrec asked for, nrun_found complete runs before it");
     stop_run(kExitFatal);  // not reached: a fatal report does not return
 }
 

@@ -214,11 +214,20 @@ void read_grid() {
     ro.nqed_tab = kDefaultQedPoints;
     if (!read_yn()) return;
     g.hmesh = read_real();
+    // A grid needs a positive step and first radius and a t(r) that grows with r (b >= 0);
+    // anything else would give a degenerate or decreasing grid without a word.
+    if (g.hmesh <= 0.0)
+        WR_ERD(true, true, "hmesh", g.hmesh, " The step of the radial grid must be > 0");
     int nrep = 1, at_end = 0;
     REC_NR(g.r1_mesh, nrep, 0, at_end);
     if (at_end != 0) return;
+    if (g.r1_mesh <= 0.0)
+        WR_ERD(true, true, "r(1)", g.r1_mesh, " The first radius of the radial grid must be > 0");
     REC_NR(g.bmesh, nrep, 0, at_end);
     if (at_end != 0) return;
+    if (g.bmesh < 0.0)
+        WR_ERD(true, true, "bmesh", g.bmesh,
+               " The linear coefficient of the radial grid must not be negative");
     REC_1I(ro.nqed_tab, 0, at_end);
 }
 

@@ -1,6 +1,7 @@
 // IN2_KWRVZOQ: particles, configuration lists and angular momenta of the case's states.
 #include "Prg_KWRVZOQ/run/case_input_2.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr int kCfgTextLen = 60;     // characters of configuration text per listing line
 constexpr int kCfgIndent = 20;      // indentation of continuation lines
+// Largest |2J| and |2M| accepted: far above the states of any atom, and it keeps the sums and
+// differences of the angular momenta and the ln k! table of the 3j symbol small.
+constexpr int kMaxJJ = 9999;
 
 // Writes the configurations of state s, one " Configuration" line each (continued on indented
 // lines when the text is longer than one line).
@@ -71,7 +75,11 @@ void read_j_and_m(int& jj, int& mj, std::string_view message) {
     REC_1I(jj, 1, at_end);
     mj = jj;
     REC_1I(mj, 0, at_end);
-    if ((jj + mj) % 2 != 0 || std::abs(mj) > jj) WR_ERM(true, true, message);
+    if (jj > kMaxJJ)
+        WR_ERI(true, true, "jjtot", jj, " 2J is larger than this program accepts (9999)");
+    // 64-bit: any 32-bit values were read.
+    if ((static_cast<long long>(jj) + mj) % 2 != 0 || std::llabs(mj) > jj)
+        WR_ERM(true, true, message);
 }
 
 }  // namespace
@@ -86,7 +94,8 @@ void IN2_KWRVZOQ(int& nconf_st1, int& nconf_st2, FArray<int16_t, 3>& norcfg_st) 
     if (sp.nlev == 2) {
         REC_1I(sp.nbelf, 1, at_end);
         const bool ionising = ivexpe == kOpShak || ivexpe == kOpPhot || ivexpe == kOpAuge;
-        const bool ok = ionising ? sp.nbelf + 1 == sp.nbeli : sp.nbelf == sp.nbeli;
+        const bool ok = ionising ? static_cast<long long>(sp.nbelf) + 1 == sp.nbeli
+                                 : sp.nbelf == sp.nbeli;
         if (!ok)
             WR_ERI2(true, true, "nbeli", sp.nbeli, "nbelf", sp.nbelf,
                     " Number of particles in initial and final states incoherent");
@@ -144,7 +153,11 @@ void IN2_KWRVZOQ(int& nconf_st1, int& nconf_st2, FArray<int16_t, 3>& norcfg_st) 
         read_j_and_m(sp.jjtotf, sp.mjtotf, " inconsistent value for projection of 2nd J");
 
     op.phase3j = 1.0;
-    if (ivexpe != kOp2pho) op.mulpo2 = 2 * op.mulpol;
+    // The multipole order was read as any integer; an order past the limit of 2J fails the
+    // triangle tests below.
+    if (ivexpe != kOp2pho)
+        op.mulpo2 = static_cast<int>(
+            std::clamp(2LL * op.mulpol, -2LL * kMaxJJ - 2, 2LL * kMaxJJ + 2));
     if (ivexpe == kOpElec || ivexpe == kOpMagn || ivexpe == kOpHype || ivexpe == kOpPnca ||
         ivexpe == kOpGm2p || ivexpe == kOpLand) {
         if (std::abs(sp.jjtoti - sp.jjtotf) > op.mulpo2)

@@ -69,6 +69,7 @@ int internal_stop(const std::string& what) {
 void reset_run_state() {
     fio::reset_all();
     reset_trace_state();
+    reset_input_buffer();
     io_units = {};
     listing_state = {};
     reset_timers();

@@ -469,6 +469,21 @@ std::string right18(std::string_view s) {
     return std::string(kLevLabelWidth - t.size(), ' ') + t;
 }
 
+// The 18-character right-justified upper-case form of a typed label (its last 18 characters).
+std::string level_label_key(const std::string& field) {
+    std::string up = field;
+    for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return right18(up);
+}
+
+// The part of a label before its "#", right-justified in 18 characters; blank when the label
+// has no "#" or nothing before it (such a name matches no level).
+std::string level_label_name(const std::string& label) {
+    const std::size_t h = label.find('#');
+    if (h == std::string::npos) return std::string(kLevLabelWidth, ' ');
+    return right18(std::string_view(label).substr(0, h));
+}
+
 // The running number after "#" (its leading digits; 0 when there are none).
 int running_number(const std::string& label) {
     const std::size_t h = label.find('#');
@@ -549,18 +564,6 @@ void select_by_label(int ilev) {
 }
 
 }  // namespace
-
-std::string level_label_key(const std::string& field) {
-    std::string up = field;
-    for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return right18(up);
-}
-
-std::string level_label_name(const std::string& label) {
-    const std::size_t h = label.find('#');
-    if (h == std::string::npos) return std::string(kLevLabelWidth, ' ');
-    return right18(std::string_view(label).substr(0, h));
-}
 
 void IN3_KWRVZOQ(int ilev) {
     NameGuard guard("in3_kwrvzoq");

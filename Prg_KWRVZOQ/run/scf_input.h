@@ -8,8 +8,6 @@
 // (IN3 then IN4), on later passes it reads the three records of the SCF-input file back; either
 // way it then opens the wavefunction files.  SCF_STAGE_RELEASE() frees what the input allocated
 // for the stage.
-#include <string>
-
 #include "Prg_GenUtils/farray.h"
 
 namespace krv {
@@ -39,12 +37,5 @@ void SCF_STAGE_INPUT(int ilev);
 
 // Frees the per-orbital arrays of the stage and the current label selection neigvsel_ind.
 void SCF_STAGE_RELEASE();
-
-// Selection helpers, exposed for their callers' tests.
-// The 18-character right-justified upper-case form of a typed label (its last 18 characters).
-std::string level_label_key(const std::string& field);
-// The part of a label before its "#", right-justified in 18 characters (blank when the label
-// has no "#" or nothing before it).
-std::string level_label_name(const std::string& label);
 
 }  // namespace krv

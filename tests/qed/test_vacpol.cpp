@@ -4,6 +4,7 @@
 // energy of a hydrogen-like 1s level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -239,24 +240,83 @@ TEST_F(ExtendedNucleus, FermiDistribution) {
     EXPECT_TRUE(std::isfinite(V11FER(0.5)));
 }
 
+// The origin fit with the number of terms asked for: coef(1) = f(0) exactly, the fitted series
+// reproduces f at its sample points, and nothing beyond ndev is written.
 TEST_F(ExtendedNucleus, OriginFit) {
     nucleus_param.aferm = 0.1 * radius_bohr();
-    for (VpFunction f : {V11HOM, V11FER}) {
+    struct Case {
+        VpFunction f;
+        int ndev;
+        double tol;
+    };
+    // The Fermi values hold about 1e-13 (graded quadrature); what the fit leaves, a few 1e-10,
+    // is the origin value by chi_1 against the limit x -> 0 of the chi_2 quadrature.
+    const Case cases[] = {{V11HOM, 10, 1e-9}, {V11HOM, 9, 1e-9}, {V11FER, 10, 1e-9}, {V11FER, 9, 1e-9}};
+    for (const Case& cs : cases) {
         double coef[10];
-        V11COE(coef, 10, f, kC);
+        for (double& c : coef) c = 7.0;  // sentinel
+        vp_fermi_state = {};
+        V11COE(coef, cs.ndev, cs.f, kC);
         vp_fermi_state.x_prev = 0.0;
-        EXPECT_EQ(coef[0], f(0.0));
+        vp_fermi_state.asymptotic = false;
+        EXPECT_EQ(coef[0], cs.f(0.0));
+        for (int k = cs.ndev; k < 10; ++k) EXPECT_EQ(coef[k], 7.0) << cs.ndev;
         const double h = kC * Mod_RadMesh.r(1) / 90.0;
+        double worst = 0.0;
         for (int i = 1; i < 90; ++i) {
             const double y = i * h;
             double s = 0.0, p = 1.0;
-            for (double c : coef) {
-                s += c * p;
+            for (int k = 0; k < cs.ndev; ++k) {
+                s += coef[k] * p;
                 p *= y;
             }
-            // The Fermi values carry the quadrature's own scatter of about 1e-9.
-            EXPECT_LT(rel(s, f(y)), f == V11HOM ? 1e-9 : 3e-9) << i;
+            worst = std::max(worst, rel(s, cs.f(y)));
         }
+        EXPECT_LT(worst, cs.tol) << (cs.f == V11HOM ? "sphere " : "Fermi ") << cs.ndev;
+    }
+}
+
+// The Fermi quadrature near the origin against the same integrals on a finely graded set of
+// pieces (40 halvings towards s = 0 and s = x on both sides): the logarithmic points of the
+// integrands must not leave errors of the 100-node rule.
+TEST_F(ExtendedNucleus, FermiQuadratureNearTheOrigin) {
+    nucleus_param.aferm = 0.1 * radius_bohr();
+    vp_fermi_state = {};
+    const double v0 = V11FER(0.0);
+    vp_fermi_param_t& p = vp_fermi_param;
+    const double a = p.r - p.t, b = p.r + p.t, t = p.t;
+    auto pieces = [&](VpFunction f, std::vector<double> br) {
+        std::sort(br.begin(), br.end());
+        double s = 0.0;
+        for (std::size_t i = 0; i + 1 < br.size(); ++i) {
+            p.laguerre = false;
+            p.o = br[i];
+            p.g = br[i + 1] - br[i];
+            s += GLEG(npt_leg, f);
+        }
+        p.laguerre = true;
+        p.o = b;
+        p.g = t;
+        s += GLAG(npt_lag, f);
+        p.laguerre = false;
+        return s;
+    };
+    const double zf = (2.0 / 3.0) * nucleus_param.znuc;
+    std::vector<double> br0 = {0.0, a, b};
+    for (int k = 1; k <= 40; ++k) br0.push_back(a * std::ldexp(1.0, -k));
+    EXPECT_LT(rel(v0, -zf * 4.0 * vp_fermi_state.norm * pieces(FEKI1, br0)), 1e-12);
+    const double h = kC * Mod_RadMesh.r(1) / 90.0;
+    for (double x : {h, 30 * h, 90 * h, 0.5 * a, a}) {
+        vp_fermi_state.x_prev = 0.0;
+        vp_fermi_state.asymptotic = false;
+        const double v = V11FER(x);
+        p.x = x;
+        std::vector<double> br = {0.0, x, a, b};
+        for (int k = 1; k <= 40; ++k) {
+            const double dl = x * std::ldexp(1.0, -k), dr = (x < a ? a - x : b - x) * std::ldexp(1.0, -k);
+            br.insert(br.end(), {dl, x - dl, x + dr});
+        }
+        EXPECT_LT(rel(v, -zf * (vp_fermi_state.norm / x) * pieces(RINTV11, br)), 1e-12) << x / a;
     }
 }
 

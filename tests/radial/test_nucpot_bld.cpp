@@ -166,31 +166,47 @@ TEST_F(NuclearPotential, FermiDistribution) {
 
 // With the in-SCF vacuum polarisation the Uehling potential of the nuclear model is added point
 // by point, and its fitted origin coefficients (in powers of c r) keep the series equal to
-// vnuc(1).
+// vnuc(1).  An SCF step may build the potential for a charge zs other than znuc: the added part
+// is then that of charge zs, in the points and in the series.
 TEST_F(NuclearPotential, InScfVacuumPolarisation) {
     for (int z : {45, 46}) { // uniform sphere, Fermi distribution
-        run_options.lvp_scf = false;
-        build(z);
-        const FArray<double, 1> plain = Mod_RadMesh.vnuc;
-        run_options.lvp_scf = true;
-        vp_fermi_state = {};
-        build(z);
-        run_options.lvp_scf = false;
-        const auto &n = nucleus_param;
-        const auto &r = Mod_RadMesh.r;
-        const VpFunction f = n.aferm > 0.0 ? V11FER : V11HOM;
-        vp_fermi_state = {};
-        for (int i = 1; i <= n.nuc; ++i) {
-            const double u = f(kVpLengthScale * r(i));
-            ASSERT_LT(u, 0.0);
-            EXPECT_NEAR(Mod_RadMesh.vnuc(i) - plain(i), u, 1e-9 * std::fabs(u)) << z << " " << i;
+        FArray<double, 1> vp_full;  // the added series for zs = z
+        for (double frac : {1.0, 0.6}) {
+            const double zs = frac * z;
+            run_options.lvp_scf = false;
+            build(z);
+            NUCPOT_BLD(zs);
+            const FArray<double, 1> plain = Mod_RadMesh.vnuc;
+            const FArray<double, 1> plain_ser = nucleus_param.ser_vnuc;
+            run_options.lvp_scf = true;
+            vp_fermi_state = {};
+            NUCPOT_BLD(zs);
+            run_options.lvp_scf = false;
+            const auto &n = nucleus_param;
+            const auto &r = Mod_RadMesh.r;
+            const VpFunction f = n.aferm > 0.0 ? V11FER : V11HOM;
+            vp_fermi_state = {};
+            for (int i = 1; i <= n.nuc; ++i) {
+                const double u = frac * f(kVpLengthScale * r(i));
+                ASSERT_LT(u, 0.0);
+                EXPECT_NEAR(Mod_RadMesh.vnuc(i) - plain(i), u, 1e-9 * std::fabs(u))
+                    << z << " " << frac << " " << i;
+            }
+            FArray<double, 1> vp_ser = n.ser_vnuc;
+            for (int k = 1; k <= 10; ++k)
+                vp_ser(k) -= plain_ser(k);
+            EXPECT_EQ(vp_ser(1), 0.0);
+            if (frac == 1.0)
+                vp_full = vp_ser;
+            for (int k = 2; k <= 10; ++k)
+                EXPECT_NEAR(vp_ser(k), frac * vp_full(k), 1e-13 * std::fabs(vp_full(k)))
+                    << z << " " << frac << " k=" << k;
+            // The fit has as many terms as the series holds (constant to r^8), so the series
+            // meets vnuc(1) for either model.
+            EXPECT_NEAR(series_at(r(1)), Mod_RadMesh.vnuc(1), 1e-10 * std::fabs(Mod_RadMesh.vnuc(1)))
+                << z << " " << frac;
+            EXPECT_LT(Mod_RadMesh.vnuc(n.nuc + 1), plain(n.nuc + 1)) << z;
         }
-        // The series holds the fitted coefficients 1..9; the tenth (of y^9) is dropped.  For the
-        // sphere it is negligible; the Fermi values scatter by about 1e-10 (quadrature), which
-        // the tenth coefficient absorbs, so the Fermi series misses vnuc(1) by up to ~1e-7.
-        const double tol = n.aferm > 0.0 ? 5e-7 : 1e-10;
-        EXPECT_NEAR(series_at(r(1)), Mod_RadMesh.vnuc(1), tol * std::fabs(Mod_RadMesh.vnuc(1))) << z;
-        EXPECT_LT(Mod_RadMesh.vnuc(n.nuc + 1), plain(n.nuc + 1)) << z;
     }
 }
 

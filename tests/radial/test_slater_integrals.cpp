@@ -8,6 +8,7 @@
 #include "Prg_GenUtils/reversed_products.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
 #include "Prg_KWRVZOQ/radial/pair_density.h"
+#include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
 #include "tests/radial/analytic_orbitals.h"
 
@@ -168,6 +169,41 @@ TEST_F(SlaterIntegrals, RegularisationRaisesThePowerAndOnlyDuringTheMagneticInte
     scf_control.lmag_opt = true;
     RKIMAG(1, 1, 1, 1, 1, 1);
     EXPECT_FALSE(origin_series.regul_mag);
+}
+
+// With the regularisation the density series starts k powers higher; the Y^k series (leading
+// power k + 1) and the Z^k series (leading power gam_sq + 1) must still continue the grid values
+// at r(1), and the one-sided magnetic integral must use that Z^k power.  The Y^k series agrees to
+// the truncation of the 10-term product with the regularising series (about 2e-5 for k = 3).
+TEST_F(SlaterIntegrals, RegularisedSeriesContinueThePotentialsAtTheFirstPoint) {
+    // A grid starting at r(1) = 0.01, so that the part below r(1) shows in the integral.
+    Mod_RadMesh.r(1) = 0.01;
+    MESH_BUILD(Mod_RadMesh.r, Mod_RadMesh.drt, grid_param.npts, grid_param.hmesh, grid_param.bmesh,
+               grid_param.tmesh);
+    const test::Analytic q1{1.0, {0.04}, 1.0}, q2{2.0, {0.01}, 0.5};
+    store(1, hydrogen_1s(1.0), &q1, -1, "1s");
+    store(2, hydrogen_2p(1.0), &q2, -2, "2p");
+    const double r1 = Mod_RadMesh.r(1);
+    auto series_at_r1 = [r1](double lead) {
+        double s = 0.0;
+        for (int m = nser; m >= 1; --m) s = s * r1 + origin_series.ser_sp(m);
+        return s * std::pow(r1, lead);
+    };
+    for (int kk : {1, 2, 3}) {
+        SCOPED_TRACE(kk);
+        origin_series.regul_mag = true;
+        YZKRDF(1, 2, kk, 1);
+        EXPECT_NEAR(series_at_r1(kk + 1.0), Mod_RadMesh.sp(1), 1e-4 * std::abs(Mod_RadMesh.sp(1)));
+        YZKRDF(1, 2, kk, -1);
+        const double zpow = origin_series.gam_sq + 1.0;
+        EXPECT_EQ(zpow, 4.0 + kk);
+        EXPECT_NEAR(series_at_r1(zpow), Mod_RadMesh.sp(1), 1e-12 * std::abs(Mod_RadMesh.sp(1)));
+        const double by_hand = DSORDF(1, 2, -1, -2, zpow);
+        origin_series.regul_mag = false;
+        scf_control.lmag_opt = true;
+        EXPECT_EQ(RKIMAG(1, 2, 1, 2, kk, -1), by_hand);
+        scf_control.lmag_opt = false;
+    }
 }
 
 TEST_F(SlaterIntegrals, NegativeRegularisationOrderIsRefused) {

@@ -370,7 +370,7 @@ TEST_F(WaveFileTest, ReadingPastTheLastRunNamesFileRunAndRunsFound) {
             if (c.asked == 0) {
                 FILBWR(Mod_RadMesh.p, grid_param.npts, 3, 5);
             } else {
-                empty_store({label(std::string(1, static_cast<char>('a' + 3)) + "1")}, {c.asked});
+                empty_store({"d1"}, {c.asked});  // the first orbital of run 3
                 read_runs(c.asked);
             }
             ADD_FAILURE() << "no fatal report";
@@ -805,11 +805,14 @@ TEST_F(WaveFileTest, OldGridBeyondTheNewOneChangesNothingAndEndsTheRun) {
     // Called on its own: a counted error, the flag, the name stack as it was, the store as it was.
     reset_trace_state();
     Mod_TracErr.track_alloc = 0;
+    ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
     FArray<char, 1> flags(1);
     flags(1) = 1;
     bool error = false;
     INTERPOL_WFREL(flags, 1, 0.05, 0.1, 1.0e-12, 0.01, error);
     EXPECT_TRUE(error);
+    EXPECT_TRUE(listed("  Last tabulation point with old mesh greater than last point of new mesh"));
+    EXPECT_FALSE(mentioned("FATAL"));
     EXPECT_EQ(Mod_TracErr.nerr, 1);
     EXPECT_EQ(Mod_TracErr.nsub, 0);
     EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(1), written));
@@ -817,6 +820,23 @@ TEST_F(WaveFileTest, OldGridBeyondTheNewOneChangesNothingAndEndsTheRun) {
     flags(1) = 0;
     INTERPOL_WFREL(flags, 1, 0.05, 0.1, 1.0e-12, 0.01, error);
     EXPECT_FALSE(error);
+    EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(1), written));
+}
+
+TEST_F(WaveFileTest, FailedStateInLoopingModeLeavesTheFileReadable) {
+    dirac_1s_to(1.0e9);
+    const wfpq_rec written = Mod_OrbStore.wfpq(1);
+    write_run(1, -0.5);
+    regrid(0.04, 0.2, 0.01);
+    empty_store({"1s"}, {1});
+    Mod_TracErr.lloop = true;
+    EXPECT_THROW(read_runs(1), StateFailure);
+    EXPECT_TRUE(mentioned(" FATAL ERROR WHILE LOOPING"));
+    EXPECT_FALSE(Mod_JEigen.laborb_wk.allocated());
+    // The next state reads the run on the grid it was written on.
+    regrid(0.05, 0.1, 0.01);
+    empty_store({"1s"}, {1});
+    read_runs(1);
     EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(1), written));
 }
 

@@ -329,5 +329,48 @@ TEST_F(CaseInput1, VacuumPolarisationInsideScf) {
     EXPECT_NEAR(with_vp(last), bare(last), 1e-12 * std::fabs(bare(last)));
 }
 
+// Own-grid values that cannot make a grid stop the run with the value named, before any grid is
+// built (a zero or negative step would give equal or decreasing radii and run on silently).
+TEST_F(CaseInput1, OwnGridValuesThatMakeNoGrid) {
+    struct Case {
+        const char* grid;
+        const char* value_line;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"    y 0 :", " 0.0000000000D+00 was the value of the double precision variable hmesh",
+         "  The step of the radial grid must be > 0"},
+        {"    y -0.05 :", "-0.5000000000D-01 was the value of the double precision variable hmesh",
+         "  The step of the radial grid must be > 0"},
+        {"    y 0.05 0 :", " 0.0000000000D+00 was the value of the double precision variable r(1)",
+         "  The first radius of the radial grid must be > 0"},
+        {"    y 0.05 -0.01 :",
+         "-0.1000000000D-01 was the value of the double precision variable r(1)",
+         "  The first radius of the radial grid must be > 0"},
+        {"    y 0.05 0.01 -0.1 :",
+         "-0.1000000000D+00 was the value of the double precision variable bmesh",
+         "  The linear coefficient of the radial grid must not be negative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TearDown();
+        SetUp();
+        KRV_EXPECT_FATAL([&] {
+            deck(block(kKrv, kNeg, "    ener\n",
+                       "    n n :\n" + std::string(c.grid) + "\n    n\n    n\n"));
+            int nbreit = 0;
+            IN1_KWRVZOQ(nbreit);
+        }());
+        EXPECT_TRUE(has_line(c.value_line)) << listing_text();
+        EXPECT_TRUE(has_line(c.message)) << listing_text();
+    }
+    // b = 0 is a purely exponential grid and is accepted.
+    TearDown();
+    SetUp();
+    read(block(kKrv, kNeg, "    ener\n", "    n n :\n    y 0.05 0.01 0 :\n    n\n    n\n"));
+    EXPECT_EQ(grid_param.bmesh, 0.0);
+    EXPECT_NEAR(Mod_RadMesh.r(2) / Mod_RadMesh.r(1), std::exp(0.05), 1e-12);
+}
+
 }  // namespace
 }  // namespace krv

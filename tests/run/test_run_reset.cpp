@@ -76,7 +76,7 @@ std::vector<Job> jobs() {
          "*he1 counted error\n    alloc min :\n    n\n    2\n    krv\n    y n y y\n    neg\n    n\n"
          "    scal\n    n\n    n n :\n    n\n    n\n    n\n    2\n    2\n    given\n    1s(2) :\nend\n"
          "    1s(1) 2s(1) :\nend\n    0 :\n    0 :\n    n\n**\n"},
-        {"refused driver file", "    : ../ne :\n", "ne", "**\n"},
+        {"refused driver file", "    6 6 : ne :\n", "ne", "**\n"},
     };
 }
 

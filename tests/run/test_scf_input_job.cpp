@@ -1,6 +1,7 @@
-// Eigenstate looping through whole runs of the carbon 2p2 J = 0 deck (two eigenstates): one pass
-// per eigenstate, later passes read the SCF input and the energy expression the first pass kept,
-// and errors raised in the SCF iterations of a looping pass fail that pass only.
+// The SCF input through whole runs: the helium deck's mass lines, and eigenstate looping with
+// the carbon 2p2 J = 0 deck (two eigenstates): one pass per eigenstate, later passes read the
+// SCF input and the energy expression the first pass kept, and errors raised in the SCF
+// iterations of a looping pass fail that pass only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "Prg_KWRVZOQ/scf/drizoq.h"
 #include "tests/support/deck_runner.h"
+#include "tests/support/scf_records.h"
 
 namespace krv {
 namespace {
@@ -25,6 +27,24 @@ std::string deck_d(const std::string& neigv) {
            "    ener\n    n n :\n    n\n    n\n    n\n    6\n    given\n    1s(2) 2s(2) 2p(2) :\n"
            "end\n    0 :\n    n\n    " + neigv +
            "\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n";
+}
+
+TEST(ScfInputJob, HeliumMassLines) {
+    JobDir job;
+    test::write_job(job, "    : he :\n", "he",
+                    "*he1 helium ground state\n    :\n    n\n    2\n    krv\n    y n y y\n    neg\n"
+                    "    n\n    ener\n    n n :\n    n\n    n\n    n\n    2\n    given\n    1s(2) :\n"
+                    "end\n    0 :\n    n\n" + std::string(test::kScfRecords) + test::kRadialOutputEnd +
+                    "**\n");
+    const test::RunResult r = job.run();
+    const std::string f06 = job.read("he.f06");
+    EXPECT_EQ(r.status, 0) << f06;
+    // Unit 6 is the listing under the default unit table.
+    EXPECT_NE(f06.find("\n  amnuc=   4.0026032541500003     \n  amass=   7294.2993620005482     \n"
+                       "  b=   7295.2993620005482     \n  eb=   7295.2993620005482     \n"),
+              std::string::npos)
+        << f06;
+    EXPECT_TRUE(job.exists("he.f09"));  // nec 1: the output wavefunction file is opened
 }
 
 enum class Inject { None, Counted, Fatal, FatalOutsideWindow, CountedOutsideWindow };
@@ -61,7 +81,7 @@ const std::string kLooping =
 const std::string kBypass = " STOP bypassed in krvzoq, to enable looping";
 const std::string kFatalEnd = " FATAL ERROR JOB ENDED " + std::string(20, '?');
 
-TEST(ScfLooping, DeckDRunsOnePassPerEigenstate) {
+TEST(ScfInputJob, DeckDRunsOnePassPerEigenstate) {
     struct Case {
         const char* name;
         const char* neigv;
@@ -80,6 +100,8 @@ TEST(ScfLooping, DeckDRunsOnePassPerEigenstate) {
         {"all, counted error outside the iterations", "0 all", Inject::CountedOutsideWindow, 3,
          {1, 2}, 2, false, true},
         {"one eigenstate, counted error", "1", Inject::Counted, 1, {1}, 0, false, false},
+        {"selected by label", "0 [1s0]#1", Inject::None, 0, {1}, 0, false, false},
+        {"label of no level", "0 [3p1]#1", Inject::None, 1, {}, 0, false, false},
         {"one eigenstate, fatal error", "2", Inject::Fatal, 1, {1}, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -97,7 +119,7 @@ TEST(ScfLooping, DeckDRunsOnePassPerEigenstate) {
         EXPECT_EQ(g_passes, c.passes);
 
         // The deck is read on the first pass only: one set of mass lines.
-        EXPECT_EQ(count(listing, "  amnuc=   12.000000000000000     "), 1);
+        EXPECT_EQ(count(listing, "  amnuc=   12.000000000000000     "), c.passes.empty() ? 0 : 1);
         EXPECT_EQ(count(listing, kLooping), c.looping_lines ? 1 : 0);
         EXPECT_EQ(count(listing, " State was # 1"), c.looping_lines ? 1 : 0);
         EXPECT_EQ(count(listing, kBypass), c.bypass ? 1 : 0);
@@ -124,7 +146,7 @@ TEST(ScfLooping, DeckDRunsOnePassPerEigenstate) {
 }
 
 // The energy line of a failed state: same fields and widths, its results replaced.
-TEST(ScfLooping, EnergyLineOfAFailedState) {
+TEST(ScfInputJob, EnergyLineOfAFailedState) {
     lev_store = {};
     lev_store.ieig(1) = 2;
     lev_store.cf_label(1) = "(2s)2 (2p)2      ";
