@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Fuzz smoke run: builds the libFuzzer targets with clang 14 (AddressSanitizer + UBSan, bounds-
 # checked arrays) in build-fuzz, replays the seed corpus and the regression inputs, then fuzzes
-# each target for a fixed number of inputs from a fixed seed.  Fails on any crash, sanitizer
-# report or timeout.  Crash files and the grown corpus stay in a temporary folder, never in the
-# checkout.
+# each target for a fixed number of inputs.  Deterministic: the inputs of a target are shared
+# among FUZZ_JOBS processes, process k starting from seed FUZZ_SEED + k - 1 with its own copy of
+# the seeds.  Fails on any crash, sanitizer report or timeout, and when a job file appears
+# outside the inputs' working directories.  Crash files and the grown corpora stay in a temporary
+# folder, never in the checkout.
 #
 #   FUZZ_RUNS   inputs per target after the replay (default 20000); FUZZ_RUNS=1000000 for the
 #               long run
-#   FUZZ_SEED   libFuzzer seed (default 1)
-#   FUZZ_JOBS   parallel fuzzing processes per target (default 1: deterministic); with more, each
-#               process takes FUZZ_RUNS / FUZZ_JOBS inputs and its own random seed
-#   FUZZ_KEEP   a directory to keep the grown corpora and any crash files in (default: removed)
+#   FUZZ_SEED   seed of the first process (default 1)
+#   FUZZ_JOBS   processes per target (default: half the processors, at most 8)
+#   FUZZ_KEEP   a directory to copy the grown corpora, logs and any crash files to
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cxx="${FUZZ_CXX:-clang++-14}"
 runs="${FUZZ_RUNS:-20000}"
 seed="${FUZZ_SEED:-1}"
-jobs="${FUZZ_JOBS:-1}"
+ncpu="$(nproc)"
+default_jobs=$(( ncpu / 2 ))
+[ "$default_jobs" -lt 1 ] && default_jobs=1
+[ "$default_jobs" -gt 8 ] && default_jobs=8
+jobs="${FUZZ_JOBS:-$default_jobs}"
 build="$root/build-fuzz"
 
 if ! command -v "$cxx" >/dev/null; then
@@ -26,70 +31,84 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DKRV_FUZZ=ON -DKRV_SANITIZE=ON -DKRV_TESTS=OFF -DKRV_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_deck --target fuzz_driver -j"$(nproc)"
+cmake --build "$build" --target fuzz_deck --target fuzz_driver -j"$ncpu"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/krv_fuzz_smoke.XXXXXX")"
-cleanup() { if [ -n "${FUZZ_KEEP:-}" ]; then mkdir -p "$FUZZ_KEEP" && cp -r "$tmp"/. "$FUZZ_KEEP"/; fi; rm -rf "$tmp"; }
+cleanup() {
+  if [ -n "${FUZZ_KEEP:-}" ]; then mkdir -p "$FUZZ_KEEP" && cp -r "$tmp"/. "$FUZZ_KEEP"/; fi
+  rm -rf "$tmp"
+}
 trap cleanup EXIT
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:abort_on_error=1"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:quarantine_size_mb=16}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export KRV_FUZZ_TMP="$tmp/work"
 mkdir -p "$KRV_FUZZ_TMP"
-
-# Every file the runs create must stay in the working directories: a stamp before, a search for
-# job files afterwards.
 stamp="$tmp/stamp"
 touch "$stamp"
 
-status=0
-for target in deck driver; do
-  exe="$build/fuzz_$target"
-  seeds="$root/fuzz/corpus/$target"
-  regress="$root/fuzz/regressions/$target"
-  grown="$tmp/corpus_$target"
-  art="$tmp/artifacts_$target"
-  mkdir -p "$grown" "$art"
-  max_len=4096
-  [ "$target" = driver ] && max_len=512
-  common=(-dict="$root/fuzz/deck.dict" -max_len="$max_len" -timeout=10 -rss_limit_mb=4096
-          -close_fd_mask=1 -artifact_prefix="$art/")
+max_len() { if [ "$1" = driver ]; then echo 512; else echo 4096; fi; }
+common() {
+  echo -dict="$root/fuzz/deck.dict" -max_len="$(max_len "$1")" -timeout=10 -rss_limit_mb=4096 \
+       -close_fd_mask=1 -artifact_prefix="$tmp/artifacts_$1/" -print_final_stats=1
+}
 
-  # Replay: every seed and regression input once.
+status=0
+# Replay: every seed and regression input once.
+for target in deck driver; do
+  mkdir -p "$tmp/artifacts_$target"
   replay=()
-  for f in "$seeds"/* "$regress"/*; do
-    [ -f "$f" ] && [ "$(basename "$f")" != README ] && replay+=("$f")
+  for f in "$root/fuzz/corpus/$target"/* "$root/fuzz/regressions/$target"/*; do
+    [ -f "$f" ] && replay+=("$f")
   done
   echo "fuzz_$target: replaying ${#replay[@]} inputs"
-  if ! "$exe" "${common[@]}" -runs=1 "${replay[@]}" >"$tmp/replay_$target.log" 2>&1; then
+  # shellcheck disable=SC2046
+  if ! "$build/fuzz_$target" $(common "$target") -runs=1 "${replay[@]}" \
+       >"$tmp/replay_$target.log" 2>&1; then
     echo "fuzz_$target: a corpus or regression input fails:" >&2
     tail -n 40 "$tmp/replay_$target.log" >&2
     status=1
-    continue
   fi
+done
+[ $status -ne 0 ] && exit $status
 
-  # Fuzzing from the seeds, new inputs into the temporary corpus only.
-  echo "fuzz_$target: $runs inputs, seed $seed, $jobs process(es)"
-  log="$tmp/fuzz_$target.log"
-  if [ "$jobs" -le 1 ]; then
-    set +e
-    (cd "$tmp" && "$exe" "${common[@]}" -seed="$seed" -runs="$runs" "$grown" "$seeds") >"$log" 2>&1
-    rc=$?
-    set -e
-  else
-    set +e
-    (cd "$tmp" && "$exe" "${common[@]}" -runs=$(( (runs + jobs - 1) / jobs )) -jobs="$jobs" \
-       -workers="$jobs" "$grown" "$seeds") >"$log" 2>&1
-    rc=$?
-    set -e
-    cat "$tmp"/fuzz-*.log >>"$log" 2>/dev/null || true
-    rm -f "$tmp"/fuzz-*.log
-  fi
-  grep -E "^#[0-9]+ +DONE" "$log" | tail -n "$jobs" || true
-  if [ $rc -ne 0 ] || ls "$art" | grep -q . ; then
-    echo "fuzz_$target: FAILED (exit $rc); report:" >&2
-    grep -E "ERROR|SUMMARY|runtime error|Test unit written|Slowest|timeout" "$log" | head -n 20 >&2 || true
+# Fuzzing: both targets, FUZZ_JOBS processes each, new inputs into temporary corpora only.
+per_job=$(( (runs + jobs - 1) / jobs ))
+echo "fuzzing: $runs inputs per target in $jobs process(es) each, seeds $seed..$(( seed + jobs - 1 ))"
+pids=()
+names=()
+for target in deck driver; do
+  for k in $(seq 1 "$jobs"); do
+    grown="$tmp/corpus_${target}_$k"
+    mkdir -p "$grown"
+    cp "$root/fuzz/corpus/$target"/* "$grown"/
+    # shellcheck disable=SC2046
+    (cd "$tmp" && exec "$build/fuzz_$target" $(common "$target") -seed=$(( seed + k - 1 )) \
+       -runs="$per_job" "$grown") >"$tmp/fuzz_${target}_$k.log" 2>&1 &
+    pids+=($!)
+    names+=("${target}_$k")
+  done
+done
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    log="$tmp/fuzz_${names[$i]}.log"
+    echo "fuzz_${names[$i]}: FAILED; report:" >&2
+    grep -E "ERROR|SUMMARY|runtime error|Test unit written|timeout" "$log" | head -n 20 >&2 || true
     tail -n 60 "$log" >&2
+    status=1
+  fi
+done
+for target in deck driver; do
+  execs=0
+  for k in $(seq 1 "$jobs"); do
+    n="$(grep -E "^stat::number_of_executed_units" "$tmp/fuzz_${target}_$k.log" | awk '{print $2}')"
+    execs=$(( execs + ${n:-0} ))
+  done
+  cov="$(grep -hE "^#[0-9]+ +DONE" "$tmp"/fuzz_"${target}"_*.log | sed -E 's/.*cov: ([0-9]+).*/\1/' \
+         | sort -n | tail -n 1)"
+  echo "fuzz_$target: $execs inputs run, coverage (largest of the processes) ${cov:-?}"
+  if ls "$tmp/artifacts_$target" | grep -q .; then
+    echo "fuzz_$target: crash files written: $(ls "$tmp/artifacts_$target")" >&2
     status=1
   fi
 done
@@ -101,7 +120,7 @@ outside="$( { find "$root" \( -path "$root/build*" -o -path "$root/.git" \) -pru
                 -type f \( -name '*.f0[5-9]' -o -name '*.f10' -o -name atoer.out -o -name 'fort.*' \
                 -o -name 'krvscr*' -o -name '*.tra' -o -name krvzoq.dat \) -print
               find "$tmp" -mindepth 1 -maxdepth 1 ! -name 'corpus_*' ! -name 'artifacts_*' \
-                ! -name 'work' ! -name 'stamp' ! -name '*.log' -print
+                ! -name work ! -name stamp ! -name '*.log' -print
               find "$KRV_FUZZ_TMP" -mindepth 1 -type f -print; } 2>/dev/null)"
 if [ -n "$outside" ]; then
   echo "fuzz_smoke: files left outside the inputs' working directories:" >&2
@@ -109,5 +128,5 @@ if [ -n "$outside" ]; then
   status=1
 fi
 
-[ $status -eq 0 ] && echo "fuzz_smoke: no crash, no sanitizer report"
+[ $status -eq 0 ] && echo "fuzz_smoke: no crash, no sanitizer report, no timeout"
 exit $status

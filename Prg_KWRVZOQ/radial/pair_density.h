@@ -16,7 +16,8 @@ void WPRRDF2(FArray<double, 1>& rho, FArray<double, 1>& ser, double& pow, int& n
 // Pair density into sq, then its Y^k (mode >= 0) or Z^k (mode < 0) into sp / ser_sp.  i > 0:
 // mode 0 the density P_i P_j + Q_i Q_j, any other mode the cross density P_i Q_j.  i <= 0: the
 // caller's density already in sq / ser_sq, of j points and leading power k + 2.  With regul_mag
-// set, the density series is regularised for the magnetic interaction (REGULMAGK).
+// set, the density series is regularised for the magnetic interaction (REGULMAGK) and starts
+// k powers higher (gam_sq and the kapsum passed to the Y^k kernel both raised by k).
 void YZKRDF(int i, int j, int k, int mode);
 
 // Cross density (or the caller's, i <= 0) and, on request, its Y^k, Z^k and T^k by the

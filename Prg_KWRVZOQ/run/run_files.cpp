@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kFirstListing = "atoer.out";  // listing until the base name is known
 constexpr int kCardWidth = 80;                      // columns of a title card
 constexpr int kTagLength = 3;                       // title-card columns 2-4
+// Largest magnitude of a unit number or of the page length in the driver file: the scratch units
+// are numbered above the largest job unit, and the page line counter runs up to the page length.
+constexpr int kMaxUnitEntry = 99999;
 
 // File-name extensions of fn_job[1..6].
 constexpr std::array<const char*, 7> kJobExtensions = {"",     ".f05", ".f06", ".f07",
@@ -195,6 +198,10 @@ void INI_AT1(int& icoupl, std::array<int, kUnitTableSize>& tab, int ntable,
         REC_1I(value, 0, at_end);
         if (at_end != 0)
             break;
+        if (value > kMaxUnitEntry || value < -kMaxUnitEntry)
+            WR_ERI(true, true, i == kUnitTableSize - 1 ? "page length" : "unit number", value,
+                   "Unit numbers and the page length in the driver file must lie between -99999 "
+                   "and 99999");
         tab[i] = value;
     }
 

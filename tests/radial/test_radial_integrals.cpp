@@ -3,6 +3,7 @@
 // the agreement of the routines that split the integral differently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -97,6 +98,39 @@ TEST_F(RadialIntegrals, ModesThatShareTheWorkingSolution) {
     EXPECT_NEAR(DSORDF(1, 1, 0, -1, 1.0), DSORDF(1, 1, 1, 1, 0.0), 1e-12);
 }
 
+// What each mode leaves in the work vectors: modes 1, 2 and <= 0 put P_i in p and Q_j in q, and
+// for |mode| = 1 with i != j also P_j in hp and Q_i in hq; mode 3 puts P_i in hp and Q_j in hq.
+TEST_F(RadialIntegrals, WorkVectorsLeftByEachMode) {
+    dirac_1s(1, 10.0);
+    dirac_1s(2, 30.0);
+    const wfpq_rec& a = Mod_OrbStore.wfpq(1);
+    const wfpq_rec& b = Mod_OrbStore.wfpq(2);
+    Mod_RadMesh_t& M = Mod_RadMesh;
+    for (int t = 1; t <= grid_param.npts; ++t) M.sp(t) = 1.0;
+    origin_series.ser_sp.fill(0.0);
+    origin_series.ser_sp(1) = 1.0;
+    const int t = 250;
+    for (int mode : {1, 2, -1, -2, 0}) {
+        SCOPED_TRACE(mode);
+        for (FArray<double, 1>* v : {&M.p, &M.q, &M.hp, &M.hq}) v->fill(-9.0);
+        DSORDF(1, 2, 0, mode, 0.0);
+        EXPECT_EQ(M.p(t), a.p(t));
+        EXPECT_EQ(M.q(t), b.q(t));
+        if (std::abs(mode) == 1) {
+            EXPECT_EQ(M.hp(t), b.p(t));
+            EXPECT_EQ(M.hq(t), a.q(t));
+        } else {
+            EXPECT_EQ(M.hp(t), -9.0);
+            EXPECT_EQ(M.hq(t), -9.0);
+        }
+    }
+    M.p.fill(0.0);
+    M.q.fill(0.0);
+    DSORDF(1, 2, 0, 3, 0.0);
+    EXPECT_EQ(M.hp(t), a.p(t));
+    EXPECT_EQ(M.hq(t), b.q(t));
+}
+
 TEST_F(RadialIntegrals, SplitFormsAgree) {
     dirac_1s(1, 80.0);
     store(2, hydrogen_1s(3.0), nullptr, -1, "1s");
@@ -146,6 +180,21 @@ TEST_F(RadialIntegrals, OverlapTable) {
                                             "        2s;      1s" + fmt::PD(o31, 15, 7),
                                         "        2s;    1s1]" + fmt::PD(o32, 15, 7)}));
     EXPECT_EQ(fmt::PD(o21, 15, 7), "  8.3805248D-01");
+}
+
+// A page that starts right before the second line of the table repeats the heading there.
+TEST_F(RadialIntegrals, OverlapTableHeadingAgainOnANewPage) {
+    const std::string head = std::string(32, ' ') + "Overlap integrals";
+    store(1, hydrogen_1s(1.0), nullptr, -1, "1s");
+    store(2, hydrogen_1s(2.0), nullptr, -1, "1s1]");
+    store(3, hydrogen_2s(1.0), nullptr, -1, "2s");
+    listing_state.nline = listing_state.nline0 - 2;
+    OVERDF();
+    const std::vector<std::string> out = listing_lines();
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), head), 2);
+    EXPECT_EQ(out[out.size() - 2], head);
+    EXPECT_EQ(out.back().substr(0, 19), "        2s;    1s1]");
 }
 
 }  // namespace

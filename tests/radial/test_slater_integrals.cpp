@@ -202,6 +202,7 @@ TEST_F(SlaterIntegrals, RegularisedSeriesContinueThePotentialsAtTheFirstPoint) {
         origin_series.regul_mag = false;
         scf_control.lmag_opt = true;
         EXPECT_EQ(RKIMAG(1, 2, 1, 2, kk, -1), by_hand);
+        EXPECT_EQ(RKIMAG(0, 0, 1, 2, kk, -1), by_hand);  // the potential left in sp, reused
         scf_control.lmag_opt = false;
     }
 }

@@ -279,6 +279,24 @@ TEST(RunFrame, BadInputIsRefused) {
          {"           6 was the value of the integer variable iout",
           "           6 was the value of the integer variable isum",
           "Two files of the job cannot share one unit number"}},
+        // The scratch units are numbered above the largest job unit: no room above this one.
+        {"unit number too large",
+         "    5 6 7 8 9 2147483647 : ne :\n",
+         "**\n",
+         "atoer.out",
+         {"  2147483647 was the value of the integer variable unit number",
+          " Unit numbers and the page length in the driver file must lie between -99999 and 99999",
+          " FATAL ERROR JOB ENDED"}},
+        {"unit number without a magnitude",
+         "    5 6 -2147483648 : ne :\n",
+         "**\n",
+         "atoer.out",
+         {" -2147483648 was the value of the integer variable unit number"}},
+        {"page length without a magnitude",
+         "    5 6 7 8 9 9 -2147483648 ne :\n",
+         "**\n",
+         "atoer.out",
+         {" -2147483648 was the value of the integer variable page length"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
