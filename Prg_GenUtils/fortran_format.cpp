@@ -387,4 +387,23 @@ ListLine& ListLine::put_number(const std::string& item)
     return *this;
 }
 
+std::vector<std::string> per_line(const std::vector<std::string>& items, int k,
+                                  std::string_view lead) {
+    std::vector<std::string> lines;
+    const std::size_t per = k > 0 ? static_cast<std::size_t>(k) : 1;
+    std::string line(lead);
+    std::size_t n = 0;
+    for (const std::string& item : items) {
+        if (n == per) {
+            lines.push_back(line);
+            line.assign(lead);
+            n = 0;
+        }
+        line += item;
+        ++n;
+    }
+    lines.push_back(line);
+    return lines;
+}
+
 }  // namespace krv::fmt

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv::fmt {
 
@@ -85,5 +86,11 @@ private:
     bool last_was_char_ = false;
     bool empty_ = true;
 };
+
+// k values per line, as a format with a repeat count reverts to a new record, e.g.
+// (1X,5D15.8): lead = " ", items already formatted, k = 5.  An empty item list gives one
+// record holding only the lead, as a Fortran WRITE with an empty list does.
+std::vector<std::string> per_line(const std::vector<std::string>& items, int k,
+                                  std::string_view lead = "");
 
 }  // namespace krv::fmt

@@ -386,7 +386,9 @@ double V11HOM(double x) {
         RKSI34(2.0 * r, chi3, chi4);
         return -(z * kInvPi) * (0.2 - 0.5 * chi3 - r * RKSI2(2.0 * r)) / r3;
     }
-    if (2.0 * (x + r) > kHomFarSwitch) {
+    // The multipole form holds only outside the charge: a sphere with 2R > 5 - 2x keeps the
+    // exact inside form for x <= R.
+    if (x > r && 2.0 * (x + r) > kHomFarSwitch) {
         double chi1, chim1, chim3;
         RKSI1M13(2.0 * x, chi1, chim1, chim3);
         return -(z * kInvPi) * (2.0 / (3.0 * x)) *

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Prg_GenUtils/fortran_format.h"
 #include "tests/Prg_GenUtils/fortran_format_table.h"
@@ -107,3 +108,21 @@ TEST(FortranFormat, ListDirectedRecordsMatchGfortran)
 }
 
 }  // namespace
+
+// k values per line: records as gfortran writes them with (1X,3D15.8) and (1X,3I5).
+TEST(FortranFormat, ValuesPerLineRevertToNewRecords) {
+    std::vector<std::string> items;
+    double x = 1.0;
+    for (int i = 1; i <= 7; ++i) {
+        x *= 1.5;
+        items.push_back(krv::fmt::D(x - 3.0, 15, 8));
+    }
+    const std::vector<std::string> expected = {
+        " -0.15000000D+01-0.75000000D+00 0.37500000D+00",
+        "  0.20625000D+01 0.45937500D+01 0.83906250D+01",
+        "  0.14085938D+02"};
+    EXPECT_EQ(krv::fmt::per_line(items, 3, " "), expected);
+    const std::vector<std::string> ints = {krv::fmt::I(1, 5), krv::fmt::I(2, 5), krv::fmt::I(3, 5)};
+    EXPECT_EQ(krv::fmt::per_line(ints, 3, " "), std::vector<std::string>{"     1    2    3"});
+    EXPECT_EQ(krv::fmt::per_line({}, 3, " "), std::vector<std::string>{" "});
+}

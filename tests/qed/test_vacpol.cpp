@@ -240,6 +240,62 @@ TEST_F(ExtendedNucleus, FermiDistribution) {
     EXPECT_TRUE(std::isfinite(V11FER(0.5)));
 }
 
+// The sphere's potential against the point-charge potential averaged over its charge:
+// V(x) = Z / (pi R^3 2x) int_0^R s [chi_2(2(x + s)) - chi_2(2|x - s|)] ds (from chi_2' = -chi_1),
+// on pieces halving towards s = x, where the integrand has its |x - s| ln|x - s| point.  A large
+// sphere (R = 2, so that 2(x + R) > 5 inside it) must keep the inside form for x <= R.
+TEST_F(ExtendedNucleus, UniformSphereAgainstItsCharge) {
+    std::vector<double> u(24), w(24);
+    auto averaged = [&](double x, double rr) {
+        auto piece = [&](double lo, double hi) {
+            GAULEG(lo, hi, u.data(), w.data(), 24);
+            double s = 0.0;
+            for (int i = 0; i < 24; ++i)
+                s += w[i] * u[i] * (RKSI2(2.0 * (x + u[i])) - RKSI2(2.0 * std::fabs(x - u[i])));
+            return s;
+        };
+        auto halving = [&](double lo, double hi, bool toward_hi) {
+            double s = 0.0, b = hi - lo;
+            for (int k = 0; k < 45; ++k, b *= 0.5)
+                s += toward_hi ? piece(hi - b, hi - 0.5 * b) : piece(lo + 0.5 * b, lo + b);
+            return s + (toward_hi ? piece(hi - b, hi) : piece(lo, lo + b));
+        };
+        const double s = x < rr ? halving(0.0, x, true) + halving(x, rr, false) : halving(0.0, rr, true);
+        return nucleus_param.znuc / (kPi * rr * rr * rr) * s / (2.0 * x);
+    };
+    struct Case {
+        double radius, x_r, tol;  // radius in reduced Compton wavelengths, x / R
+    };
+    const double r0 = radius_bohr() * kC;
+    const Case cases[] = {{r0, 1e-3, 1e-10},     {r0, 0.011, 2e-10},     {r0, 0.3, 1e-10},
+                          {r0, 1.0, 1e-10},      {r0, 1.5, 1e-10},       {r0, 0.3 / r0, 1e-10},
+                          {r0, 2.4 / r0, 2e-9},  {r0, 3.0 / r0, 1e-10},  {2.0, 0.15, 1e-10},
+                          {2.0, 0.3, 1e-10},     {2.0, 0.95, 1e-10},     {2.0, 1.0, 1e-10}};
+    const FArray<double, 1> grid = Mod_RadMesh.r;
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 400; ++i) Mod_RadMesh.r(i) = grid(i) * c.radius / r0;
+        const double rr = radius_bohr() * kC, x = c.x_r * rr;
+        EXPECT_LT(rel(V11HOM(x), averaged(x, rr)), c.tol) << "R " << rr << " x " << x;
+    }
+}
+
+// Normalisation and moments of the Fermi density against the Sommerfeld expansion, which ends
+// after a few terms for a power weight: int_0^inf s^m / (1 + exp((s - R)/t)) ds = R^(m+1)/(m+1)
+// + (pi^2/6) t^2 m R^(m-1) + (7 pi^4/360) t^4 m(m-1)(m-2) R^(m-3) + (31 pi^6/15120) t^6 m!/(m-6)!
+// R^(m-5), up to terms of order exp(-R/t), here exp(-20).
+TEST_F(ExtendedNucleus, FermiMoments) {
+    nucleus_param.aferm = 0.05 * radius_bohr();
+    V11FER(0.0);
+    const double c = radius_bohr() * kC, p2 = kPi * kPi * std::pow(0.05 * c, 2);
+    const double i0 = std::pow(c, 3) / 3 + p2 * c / 3;
+    const double i1 = std::pow(c, 5) / 5 + (2.0 / 3) * p2 * std::pow(c, 3) + (7.0 / 15) * p2 * p2 * c;
+    const double i2 = std::pow(c, 7) / 7 + p2 * std::pow(c, 5) + (7.0 / 3) * p2 * p2 * std::pow(c, 3) +
+                      (31.0 / 21) * p2 * p2 * p2 * c;
+    EXPECT_LT(rel(vp_fermi_state.norm, 1.0 / (4.0 * kPi * i0)), 1e-10);
+    EXPECT_LT(rel(vp_fermi_state.m2, i1 / i0), 1e-10);
+    EXPECT_LT(rel(vp_fermi_state.m4, i2 / i0), 1e-10);
+}
+
 // The origin fit with the number of terms asked for: coef(1) = f(0) exactly, the fitted series
 // reproduces f at its sample points, and nothing beyond ndev is written.
 TEST_F(ExtendedNucleus, OriginFit) {
@@ -342,6 +398,28 @@ TEST_F(ExtendedNucleus, FatalReports) {
         {"x < 0", [] { V11QED(-1.0, 0); }, "  x lower than 0"},
         {"gleg 101", [] { GLEG(101, FERMDIB); }, " n exceeds maximum value"},
         {"glag 97", [] { GLAG(97, FERMDIB); }, " n exceeds maximum value"},
+        {"sum_lagleg 97 Laguerre", [] { SUM_LAGLEG(97, FERMDIB, 1); },
+         " n exceeds maximum value Laguerre integration"},
+        {"sum_lagleg 101 Legendre", [] { SUM_LAGLEG(101, FERMDIB, 0); },
+         " n exceeds maximum value Legendre integration"},
+        {"chi at z = 0",
+         [] {
+             double c1, cm1, cm3;
+             RKSI1M13(0.0, c1, cm1, cm3);
+         },
+         " z should not be 0 for this function"},
+        {"K of negative order",
+         [] {
+             double k;
+             BESSIK(1.0, -1.0, k);
+         },
+         " xnu should not be negative"},
+        {"K at x = 0",
+         [] {
+             double k;
+             BESSIK(0.0, 0.0, k);
+         },
+         " x should not be negative"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -99,6 +99,16 @@ TEST_F(NucleusBlock, Layouts) {
         EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.want)
             << c.what;
     }
+    // With the in-SCF vacuum polarisation the potential changes, the block does not.
+    SetUp();
+    atom(46);
+    NUCPOT_PAR_SET(records(400.5));
+    run_options.lvp_scf = true;
+    NUCPOT_BLD(46.0);
+    const std::size_t before = listing_lines().size();
+    NUCPOT_PRT();
+    const Lines all = listing_lines();
+    EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), cases[1].want);
 }
 
 } // namespace

@@ -757,6 +757,7 @@ TEST_F(WaveFileTest, GridComparisonDecidesBetweenCopyAndInterpolation) {
         {"same grid", 0.05, 0.1, 0.01, false},
         {"other r(1), same h and b", 0.05, 0.1, 0.005, false},
         {"b differs by 1e-12", 0.05, 0.1 + 1.0e-12, 0.01, true},
+        {"h differs by one ulp", std::nextafter(0.05, 1.0), 0.1, 0.01, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -874,6 +875,129 @@ TEST_F(WaveFileTest, InterpolationWithNothingToNormaliseIsFatal) {
         EXPECT_TRUE(mentioned("interpol_wfrel"));
         TearDown();
     }
+}
+
+TEST_F(WaveFileTest, SeparateOutputUnitIsPositionedFromItsOwnRecords) {
+    // Unit 9 holds one short run; runs 1-3 go to unit 10, and positioning there must read every
+    // record of the runs it passes, mixing blocks included, from unit 10 alone.
+    orbital_set(2, 1, 1);
+    write_run(1, -1.0);
+    const std::string input_file = bytes();
+    io_units.iwfout = 10;
+    ASSERT_EQ(fio::open(10, file("job.f10"), fio::Status::Unknown, fio::Form::Unformatted), 0);
+    for (int k = 1; k <= 3; ++k) {
+        orbital_set(3, 4, k);
+        write_run(k, -k);
+    }
+    EXPECT_EQ(tail(5)[2], " Results are written as record #  3 on unit 10  for run ");
+    EXPECT_EQ(bytes(), input_file);
+    io_units.iwfin = 10;
+    empty_store({"d1", "d3"}, {3, 3});
+    read_runs(3);
+    EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(2), [] {
+        orbital_set(3, 4, 3);
+        return Mod_OrbStore.wfpq(3);
+    }()));
+    int nbconf = 0;
+    double etot = 0.0;
+    FILBRM(nbconf, 1, etot);
+    EXPECT_EQ(nbconf, 4);
+    EXPECT_EQ(etot, -3.0);
+}
+
+TEST_F(WaveFileTest, SeriesBeyondTheRunsCoefficientsAreZero) {
+    // A run with six series coefficients per component, read with work vectors full of stale
+    // values: the orbitals get their six and zeros after them.
+    constexpr int ndev = 6;
+    fio::RecordWriter w(kUnit);
+    w.r8(1.0).r8(0.01).r8(grid_param.hmesh).r8(grid_param.bmesh).r8(1e-12).r8(0.0);
+    w.i4(2).i4(ndev).i4(1).i4(1).chars("six", kTitleLength);
+    w.write();
+    for (int k = 1; k <= 2; ++k) {
+        w.r8(-1.0).i4(3).chars("s" + std::to_string(k), 8).r8(1.0);
+        w.write();
+        w.i2(1);
+        w.write();
+        for (const double sign : {1.0, -1.0}) {
+            for (int m = 1; m <= ndev; ++m) w.r8(sign * (10 * k + m));
+            w.write();
+            w.r8(0.1).r8(0.2).r8(0.3);
+            w.write();
+        }
+    }
+    w.i4(1);
+    w.write();
+    w.r8(1.0);
+    w.write();
+    w.r8(-1.0);
+    w.write();
+    origin_series.ser_p.fill(9.0);
+    origin_series.ser_q.fill(9.0);
+    empty_store({"s2", "s1"}, {1, 1});
+    read_runs(1);
+    for (int i = 1; i <= 2; ++i) {
+        const int k = 3 - i;
+        const wfpq_rec& o = Mod_OrbStore.wfpq(i);
+        EXPECT_EQ(o.np, 3);
+        for (int m = 1; m <= nser; ++m) {
+            EXPECT_EQ(o.ap(m), m <= ndev ? 10.0 * k + m : 0.0) << i << " " << m;
+            EXPECT_EQ(o.aq(m), m <= ndev ? -(10.0 * k + m) : 0.0) << i << " " << m;
+        }
+    }
+}
+
+TEST_F(WaveFileTest, EachRunConvertsOnlyTheOrbitalsItLoaded) {
+    // Runs 1 and 2 hold the Dirac 1s under the labels 1s and 2s on (0.05, 0.1); read onto
+    // (0.04, 0.2) from both runs, the orbital converted with run 1 is not converted again with
+    // run 2.
+    dirac_1s_to(60.0);
+    write_run(1, -0.5);
+    Mod_deforbit.laborb_jj(1) = label("2s");
+    write_run(2, -0.5);
+    regrid(0.04, 0.2, 0.01);
+    empty_store({"1s", "2s"}, {1, 2});
+    read_runs(2);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const wfpq_rec& o = Mod_OrbStore.wfpq(i);
+        EXPECT_EQ(o.np % 2, 1);
+        EXPECT_GT(Mod_RadMesh.r(o.np), 59.0);
+        double worst = 0.0;
+        for (int t = 1; t <= o.np; ++t) {
+            const double x = Mod_RadMesh.r(t);
+            worst = std::max({worst, std::fabs(o.p(t) - dirac_p(x)), std::fabs(o.q(t) - dirac_q(x))});
+        }
+        EXPECT_LT(worst, 1.0e-7);
+        EXPECT_NEAR(DSORDF(i, i, 0, 1, 0.0), 1.0, 1.0e-12);
+    }
+}
+
+TEST_F(WaveFileTest, LastRunReadDecidesTheConfigurationMap) {
+    // Run 1: 1s, 2s in 1s2, 1s 2s, 1s2; run 2: the same orbitals in 1s2 alone.  The level's
+    // 1s2 ends on run 2's configuration, its 1s 2s (absent from run 2) keeps run 1's.
+    orbitals(2);
+    Mod_OrbStore.wfpq(1).np = Mod_OrbStore.wfpq(2).np = 5;
+    Mod_deforbit.laborb_jj(1) = label("1s");
+    Mod_deforbit.laborb_jj(2) = label("2s");
+    const int run1[2][3] = {{2, 1, 2}, {0, 1, 0}};
+    configurations(2, 3, [&](int i, int ic) { return run1[i - 1][ic - 1]; });
+    write_run(1, -1.0);
+    Mod_CfgList = {};
+    configurations(2, 1, [](int i, int) { return i == 1 ? 2 : 0; });
+    write_run(2, -2.0);
+
+    empty_store({"1s", "2s", "2p"}, {1, 2, 0});
+    Mod_OrbStore.wfpq(3).np = 7;
+    const int level_occ[3][3] = {{2, 0, 1}, {0, 1, 1}, {0, 1, 0}};
+    Mod_CfgList = {};
+    configurations(3, 3, [&](int i, int ic) { return level_occ[i - 1][ic - 1]; });
+    level_state.npart_lev = 2;
+    FArray<int, 1> cfread(3);
+    cfread.fill(-1);
+    read_runs(2, nullptr, &cfread);
+    EXPECT_EQ(cfread(1), 1);
+    EXPECT_EQ(cfread(2), -1);
+    EXPECT_EQ(cfread(3), 2);
 }
 
 }  // namespace krv::test
