@@ -99,14 +99,15 @@ for i in "${!pids[@]}"; do
   fi
 done
 for target in deck driver; do
-  execs=0
-  for k in $(seq 1 "$jobs"); do
-    n="$(grep -E "^stat::number_of_executed_units" "$tmp/fuzz_${target}_$k.log" | awk '{print $2}')"
-    execs=$(( execs + ${n:-0} ))
-  done
-  cov="$(grep -hE "^#[0-9]+ +DONE" "$tmp"/fuzz_"${target}"_*.log | sed -E 's/.*cov: ([0-9]+).*/\1/' \
-         | sort -n | tail -n 1)"
-  echo "fuzz_$target: $execs inputs run, coverage (largest of the processes) ${cov:-?}"
+  logs=("$tmp"/fuzz_"${target}"_*.log)
+  stat() { { grep -hE "^stat::$1:" "${logs[@]}" || true; } | awk '{print $2}'; }
+  execs="$(stat number_of_executed_units | awk '{s += $1} END {print s + 0}')"
+  rate="$(stat average_exec_per_sec | awk '{s += $1} END {print s + 0}')"
+  slowest="$(stat slowest_unit_time_sec | sort -n | tail -n 1)"
+  cov="$({ grep -hE '^#[0-9]+[[:space:]]+DONE' "${logs[@]}" || true; } \
+         | sed -E 's/.*cov: ([0-9]+).*/\1/' | sort -n | tail -n 1)"
+  echo "fuzz_$target: $execs inputs run, $rate inputs/s together, slowest input ${slowest:-?} s," \
+       "coverage ${cov:-?} (largest of the processes)"
   if ls "$tmp/artifacts_$target" | grep -q .; then
     echo "fuzz_$target: crash files written: $(ls "$tmp/artifacts_$target")" >&2
     status=1

@@ -205,8 +205,10 @@ void read_steps(int ndefault) {
     }
 }
 
-// Masses in electron masses; the reduced-mass factors and the ion masses in u.
-void set_masses() {
+// Masses in electron masses; the reduced-mass factors and the ion masses in u.  The lines on
+// unit 6 are written only when the input is read (first pass); later passes derive the level's
+// own masses again without them, since the other level of the case may have left its own.
+void set_masses(bool print = true) {
     nucleus_param_t& np = nucleus_param;
     const double m_atom = np.atmass * phys::me_per_u;
     const double z = static_cast<double>(np.nz);
@@ -226,6 +228,7 @@ void set_masses() {
     np.redm_el = m_el / (m_el + 1.0);
     np.amass = m_core * phys::electron_mass_u;
     np.amnuc = m_el * phys::electron_mass_u;
+    if (!print) return;
     fio::write_line(kFreeFormUnit, (fmt::ListLine() << " amnuc=" << np.atmass).str());
     fio::write_line(kFreeFormUnit, (fmt::ListLine() << " amass=" << m_nuc).str());
     fio::write_line(kFreeFormUnit, (fmt::ListLine() << " b=" << m_core).str());
@@ -417,8 +420,8 @@ bool read_scf_block(FArray<int, 1>& ido, FArray<double, 1>& zhyd, int& ido_def) 
 
     c.iscf = read_int();
     if (iener == kEnerRci) c.iscf = -1;
-    ido_def = 0;
-    c.nsat_max = 0;
+    // ido_def and nsat_max get no default here: left out, they keep what the previous level (or
+    // case) left; before the first level of the run that is 0 (made 1 below) and 40.
     {
         OptionalGroup g;
         g.get(ido_def) && g.get(c.nlec) && g.get(c.nec) && g.get(c.sw_dw) && g.get(c.nsat_max) &&
@@ -734,6 +737,7 @@ void SCF_STAGE_INPUT(int ilev) {
         if (run_options.iener == kEnerRci) neigv = -std::abs(neigv);
         restore_selection(ilev);
         READ_SCF_INPUT(s.ido, s.zhyd);
+        set_masses(false);
     }
     INI_AT4(scf_control.nlec, scf_control.nec);
 }

@@ -194,6 +194,20 @@ TEST_F(JjLevel, BrillouinSinglesFlaggedBySameKappa) {
     EXPECT_EQ(Mod_ConfigParam.ncfg_front, 2);
 }
 
+// Same l is not enough: only a move between subshells of one kappa is a Brillouin single.
+// 1s2 2p6 -> 1s2 2p5 3p, no J test: 2p+ -> 3p- and 2p- -> 3p+ stay, 2p- -> 3p- and 2p+ -> 3p+
+// are flagged.
+TEST_F(JjLevel, BrillouinSinglesNeedTheSameKappaNotOnlyTheSameL) {
+    level({{"1s"}, {"2p"}, {"3p"}}, {{2, 6, 0}, {2, 5, 1}});
+    run_options.iener = 2;
+    Mod_CfgList.keep_single = 0;
+    expand();
+    EXPECT_EQ(jj_all(), (V{"1s:2 2p*:2 2p:4", "1s:2 2p*:2 2p:3 3p*:1", "1s:2 2p*:1 2p:4 3p*:1",
+                           "1s:2 2p*:2 2p:3 3p:1", "1s:2 2p*:1 2p:4 3p:1"}));
+    const int32_t want[] = {kLogFalse32, kLogFalse32, kLogTrue32, kLogTrue32, kLogFalse32};
+    for (int K = 1; K <= 5; ++K) EXPECT_EQ(Mod_CfgList.avoid_cfg(K), want[K - 1]) << K;
+}
+
 TEST_F(JjLevel, ConfigurationWithoutPassingDistribution) {
     level({{"1s"}, {"2s"}, {"3d"}}, {{2, 1, 0}, {2, 0, 1}});
     level_state.jjtot = 1;

@@ -74,6 +74,7 @@ TEST(VacPolPoint, UehlingForms) {
 
 TEST(VacPolPoint, KallenSabryAndWichmannKrollForms) {
     EXPECT_EQ(V21QED(0.0, 1), 0.00693417009645554);
+    EXPECT_NEAR(V21QED(1e-14, 1), V21QED(0.0, 1), 1e-13);  // the companion is continuous at 0
     const double up = std::nextafter(2.0, 3.0);
     EXPECT_LT(rel(V21QED(2.0, 0), 3.7135e-4), 2e-4);
     EXPECT_LT(rel(V21QED(up, 0), 3.5717e-4), 2e-4);
@@ -113,6 +114,10 @@ TEST(VacPolKernels, BesselAndSpectralIntegrals) {
     EXPECT_NEAR(RKI1(4.5), 0.0058688294, 1e-10);
     EXPECT_LT(rel(RKI1(std::nextafter(4.5, 0.0)), RKI1(4.5)), 1e-9);
     EXPECT_LT(rel(RKI1(8.0), 0.0001388415054529972), 1e-13);
+    // Far out the closed forms of chi_n cancel to a part in 1e5 (z = 50): Ki1 must hold to the
+    // last digits there, which an asymptotic series of 1e-9 accuracy does not.
+    EXPECT_LT(rel(RKI1(20.0), 5.608816316551497e-10), 1e-13);
+    EXPECT_LT(rel(RKI1(50.0), 3.3771991805743436e-23), 1e-13);
 
     EXPECT_EQ(RKSI2(0.0), 0.8835729338221293);
     double c3, c4;

@@ -377,6 +377,7 @@ TEST_F(WaveFileTest, ReadingPastTheLastRunNamesFileRunAndRunsFound) {
         } catch (const RunStop& s) {
             EXPECT_EQ(s.status, kExitFatal);
         }
+        for (const std::string& l : listing_lines()) printf("LST|%s\n", l.c_str());
         const int asked = c.asked == 0 ? 5 : c.asked;
         EXPECT_TRUE(mentioned(path()));
         EXPECT_TRUE(mentioned(fmt::I(asked, 12) + " was the value of the integer variable nrec"));
@@ -683,6 +684,7 @@ TEST_F(WaveFileTest, SevenNodesReproduceASextic) {
     const wfpq_rec& w = Mod_OrbStore.wfpq(1);
     const double s = w.p(1) / value(sextic, Mod_RadMesh.r(1));
     int checked_p = 0, end_q = 0;
+    double end_p = 0.0;  // largest miss of P where fewer than seven nodes remain
     for (int t = 1; t <= w.np; ++t) {
         const double x = Mod_RadMesh.r(t);
         if (x <= r_old(np_old - 2)) {
@@ -690,11 +692,14 @@ TEST_F(WaveFileTest, SevenNodesReproduceASextic) {
             ASSERT_NEAR(w.p(t), s * value(sextic, x), 1.0e-13) << t;
         } else {
             ++end_q;
+            end_p = std::max(end_p, std::fabs(w.p(t) - s * value(sextic, x)));
         }
         ASSERT_NEAR(w.q(t), s * value(quartic, x), 1.0e-13) << t;
     }
     EXPECT_GT(checked_p, 100);
     EXPECT_GE(end_q, 1);
+    // Seven nodes moved back from the end would still reproduce the sextic there.
+    EXPECT_GT(end_p, 1.0e-9);
 }
 
 TEST_F(WaveFileTest, OrbitalsOfDifferentExtentsAreInterpolatedSeparately) {
@@ -800,6 +805,10 @@ TEST_F(WaveFileTest, OldGridBeyondTheNewOneChangesNothingAndEndsTheRun) {
     EXPECT_THROW(read_runs(1), RunStop);
     EXPECT_TRUE(listed("  Last tabulation point with old mesh greater than last point of new mesh"));
     EXPECT_TRUE(listed("  Above error in interpol_wfrel  occurs when reading record lecrun"));
+    EXPECT_TRUE(reported("filbre", "lecrun", 1,
+                         " Above error in interpol_wfrel  occurs when reading record lecrun"));
+    EXPECT_TRUE(mentioned("The calling sequence to subroutine interpol_wfrel"));
+    EXPECT_FALSE(mentioned("The calling sequence to subroutine filbre"));
     EXPECT_TRUE(mentioned(" was the value of the double precision variable r_int(max_int)"));
     EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(1), written));
 
@@ -889,15 +898,13 @@ TEST_F(WaveFileTest, SeparateOutputUnitIsPositionedFromItsOwnRecords) {
         orbital_set(3, 4, k);
         write_run(k, -k);
     }
+    const wfpq_rec d3 = Mod_OrbStore.wfpq(3);
     EXPECT_EQ(tail(5)[2], " Results are written as record #  3 on unit 10  for run ");
     EXPECT_EQ(bytes(), input_file);
     io_units.iwfin = 10;
     empty_store({"d1", "d3"}, {3, 3});
     read_runs(3);
-    EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(2), [] {
-        orbital_set(3, 4, 3);
-        return Mod_OrbStore.wfpq(3);
-    }()));
+    EXPECT_TRUE(same_orbital(Mod_OrbStore.wfpq(2), d3));
     int nbconf = 0;
     double etot = 0.0;
     FILBRM(nbconf, 1, etot);

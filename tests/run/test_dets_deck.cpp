@@ -87,6 +87,18 @@ TEST(DeterminantDecks, LabelsOfSmallLevels) {
          {" Eigenvalue   1 =  6.0077320D+00  L=   2  S=   1/2  level  [2D3/2]#1",
           " Eigenvalue   2 =  2.0077320D+00  L=   1  S=   1/2  level  [2P3/2]#1",
           " Eigenvalue   3 =  3.8659794D-02  L=   0  S=   3/2  level  [4S3/2]#1"}},
+        // d3: 4F, 2D twice (two seniorities, one eigenvalue), 4P and 2P at J = 3/2; the three
+        // terms with J = 9/2; eigenvalues L(L+1) + S(S+1)/97.
+        {23, 3, 3, "3d(3)",
+         {" Eigenvalue   1 =  1.2038660D+01  L=   3  S=   3/2  level  [4F3/2]#1",
+          " Eigenvalue   2 =  6.0077320D+00  L=   2  S=   1/2  level  [2D3/2]#1",
+          " Eigenvalue   3 =  6.0077320D+00  L=   2  S=   1/2  level  [2D3/2]#2",
+          " Eigenvalue   4 =  2.0386598D+00  L=   1  S=   3/2  level  [4P3/2]#1",
+          " Eigenvalue   5 =  2.0077320D+00  L=   1  S=   1/2  level  [2P3/2]#1"}},
+        {23, 3, 9, "3d(3)",
+         {" Eigenvalue   1 =  3.0007732D+01  L=   5  S=   1/2  level  [2H9/2]#1",
+          " Eigenvalue   2 =  2.0007732D+01  L=   4  S=   1/2  level  [2G9/2]#1",
+          " Eigenvalue   3 =  1.2038660D+01  L=   3  S=   3/2  level  [4F9/2]#1"}},
         {10, 10, 0, "1s(2) 2s(2) 2p(6)", {" Build eigenstates for J=  0     and Jz=  0"}},
     };
     for (const Case& c : cases) {
@@ -97,6 +109,11 @@ TEST(DeterminantDecks, LabelsOfSmallLevels) {
         EXPECT_EQ(job.run().status, 0);
         const std::string l = job.read("ne.f06");
         for (const std::string& w : c.want) EXPECT_TRUE(has_line(l, w)) << w;
+        // No further level beyond the quoted ones (the closed shell has exactly one).
+        int n_eig = 0, want_eig = 0;
+        for (const std::string& x : lines(l)) n_eig += x.rfind(" Eigenvalue", 0) == 0;
+        for (const std::string& w : c.want) want_eig += w.rfind(" Eigenvalue", 0) == 0;
+        EXPECT_EQ(n_eig, want_eig > 0 ? want_eig : 1);
         if (c.z == 10) EXPECT_TRUE(has_text(l, "level  [1S0]#1"));
     }
     // 2J = 1 for six electrons: no configuration state function.

@@ -89,6 +89,10 @@ TEST(LevelLoopJob, DeckCAverageLevel) {
     EXPECT_FALSE(starts_any(all, " Empty shells"));
     EXPECT_FALSE(starts_any(all, " The DHF part"));
     EXPECT_FALSE(starts_any(all, " Build eigenstates"));  // no determinants in this mode
+    // The LS list is printed once, by the case input, before the level's jj list.
+    EXPECT_EQ(count(all, " This calculation is based on the following LS configurations"), 1);
+    EXPECT_LT(listing.find(" This calculation is based on the following LS configurations"),
+              listing.find(" CPU Time for generating jj configurations "));
     EXPECT_EQ(count(all, kMatrixElements), 0);
 
     const std::string masked = krv::test::mask_listing(listing);

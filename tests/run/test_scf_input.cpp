@@ -289,6 +289,17 @@ TEST_F(ScfInput, DefaultsAndClamps) {
                                          scf_control.ifrozen(3)}),
                        (std::vector<int>{-1, -1, 0}));
          }},
+        {"starred label freezes that subshell only",
+         [&] { level({{"2p*", 2, 1, {2}}, {"2p", 2, -2, {2}}, {"3p", 3, -2, {0}}}, 10, 20.0, 4); },
+         [](Scf& s) {
+             s.iscf = "1 :";
+             s.frozen = "2p* :";
+         },
+         [] {
+             EXPECT_EQ((std::vector<int>{scf_control.ifrozen(1), scf_control.ifrozen(2),
+                                         scf_control.ifrozen(3)}),
+                       (std::vector<int>{-1, 0, 0}));
+         }},
         {"screening 1.5 for Z = 10, digits 4 0 1, weight",
          [&] { level({{"1s", 1, -1, {2}}, {"2s", 2, -1, {1}}}, 10, 20.0, 3); },
          [](Scf& s) { s.orbopts = "y\n    1s 2 1.5 :\n    :\n    2s 1 4 0 1 0 0 0 0.25 :\nend"; },
@@ -621,6 +632,76 @@ TEST_F(ScfInput, PendingErrorStillWritesTheFile) {
     READ_SCF_INPUT(Mod_ScfState.ido, Mod_ScfState.zhyd);
     EXPECT_EQ(scf_steps.step(1).thresh, 1e-8);
     EXPECT_EQ(Mod_TracErr.nerr, 1);
+}
+
+// Configuration interaction follows its eigenstate with a negative neigv, on the looping passes
+// that take it from the pass table as well.
+TEST_F(ScfInput, ConfigurationInteractionKeepsTheSignOnLaterPasses) {
+    level({{"1s", 1, -1, {2, 2}}, {"2s", 2, -1, {1, 0}}, {"3s", 3, -1, {0, 1}}}, 3, 7.0, 3);
+    run_options.iener = 3;
+    Scf s;
+    s.neigv = "0 all";
+    run(s.text());
+    EXPECT_EQ(Mod_ConfigParam.neigv, -1);
+    ASSERT_EQ(eig_loop.npass, 2);
+    SCF_STAGE_RELEASE();
+    eig_loop.lfirst_lev(1) = 0;
+    eig_loop.ipass = 2;
+    SCF_STAGE_INPUT(1);
+    EXPECT_EQ(Mod_ConfigParam.neigv, -2);
+    EXPECT_EQ(scf_control.iscf, -1);
+}
+
+// The default starting kind and the step limit have no default of their own: left out, they
+// keep what the previous level left; 0 or less gives 1 and 40.
+TEST_F(ScfInput, OmittedKindAndStepLimitKeepThePreviousLevels) {
+    helium();
+    state_pair.nlev = 2;
+    Scf one, two, three;
+    one.iscf = "0 3 0 1 0 25 :";
+    two.iscf = "0 :";
+    three.iscf = "0 0 0 1 0 -1 :";
+    deck(one.text() + two.text() + three.text());
+    struct Step {
+        int ilev, ido_def, nsat_max;
+    };
+    for (const Step& st : {Step{1, 3, 25}, Step{2, 3, 25}, Step{1, 1, 40}}) {
+        SCOPED_TRACE(st.ilev);
+        fio::close(io_units.iscr0 + kScfInputUnitOffset + st.ilev);  // a new case for the last one
+        eig_loop.lfirst_lev(st.ilev) = 1;
+        SCF_STAGE_INPUT(st.ilev);
+        EXPECT_EQ(scf_control.ido_def, st.ido_def);
+        EXPECT_EQ(Mod_ScfState.ido(1), st.ido_def);
+        EXPECT_EQ(scf_control.nsat_max, st.nsat_max);
+        SCF_STAGE_RELEASE();
+    }
+    EXPECT_EQ(Mod_TracErr.nerr, 0) << listing_text();
+}
+
+// A later pass of level 1 uses the masses of its own particle number, not those the other level
+// of the case left; the mass lines are written on the first passes only.
+TEST_F(ScfInput, LaterPassDerivesTheLevelsOwnMasses) {
+    helium();
+    state_pair.nlev = 2;
+    deck(std::string(test::kScfRecords) + test::kScfRecords);
+    SCF_STAGE_INPUT(1);
+    const double redm_el = nucleus_param.redm_el, amass = nucleus_param.amass;
+    SCF_STAGE_RELEASE();
+    eig_loop.lfirst_lev(1) = 0;
+    level_state.npart_lev = 1;  // level 2: the ion
+    SCF_STAGE_INPUT(2);
+    SCF_STAGE_RELEASE();
+    eig_loop.lfirst_lev(2) = 0;
+    EXPECT_NE(nucleus_param.redm_el, redm_el);
+    level_state.npart_lev = 2;
+    eig_loop.ipass = 2;
+    SCF_STAGE_INPUT(1);
+    EXPECT_EQ(nucleus_param.redm_el, redm_el);
+    EXPECT_EQ(nucleus_param.amass, amass);
+    SCF_STAGE_RELEASE();
+    int mass_lines = 0;
+    for (const std::string& l : listing_lines()) mass_lines += l.rfind("  amnuc=", 0) == 0;
+    EXPECT_EQ(mass_lines, 2);
 }
 
 }  // namespace

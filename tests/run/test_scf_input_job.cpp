@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ TEST(ScfInputJob, HeliumMassLines) {
     EXPECT_TRUE(job.exists("he.f09"));  // nec 1: the output wavefunction file is opened
 }
 
-enum class Inject { None, Counted, Fatal, FatalOutsideWindow, CountedOutsideWindow };
+enum class Inject { None, Counted, Fatal, FatalOutsideWindow, CountedOutsideWindow, EnergyFileChanged };
 Inject g_inject = Inject::None;
 std::vector<int> g_passes;  // passes whose iteration step ran
 
@@ -67,6 +68,14 @@ void iteration(int) {
             WR_ERM(false, true, "orbital 2p did not converge");
             Mod_TracErr.lloop = true;
             break;
+        case Inject::EnergyFileChanged: {
+            // The kept energy-expression file (formatted, 5I10 header) claims three CSFs: the next
+            // pass, which reads it instead of computing it again, must refuse it.
+            std::fstream f("necj0_1.f08", std::ios::in | std::ios::out);
+            f.seekp(10);
+            f << "         3";
+            break;
+        }
     }
 }
 
@@ -103,6 +112,8 @@ TEST(ScfInputJob, DeckDRunsOnePassPerEigenstate) {
         {"selected by label", "0 [1s0]#1", Inject::None, 0, {1}, 0, false, false},
         {"label of no level", "0 [3p1]#1", Inject::None, 1, {}, 0, false, false},
         {"one eigenstate, fatal error", "2", Inject::Fatal, 1, {1}, 0, false, false},
+        {"all, kept energy expression changed after pass 1", "0 all", Inject::EnergyFileChanged, 1,
+         {1}, 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +136,9 @@ TEST(ScfInputJob, DeckDRunsOnePassPerEigenstate) {
         EXPECT_EQ(count(listing, kBypass), c.bypass ? 1 : 0);
         EXPECT_EQ(count(listing, kFatalEnd), c.status == 1 && c.inject != Inject::Counted ? 1 : 0);
         EXPECT_EQ(f06.find(" Total CPU Time for this job was ") != std::string::npos, c.status != 1);
+        EXPECT_EQ(count(listing, "  read from unit iba_fil, is larger than nconf"),
+                  c.inject == Inject::EnergyFileChanged ? 1 : 0)
+            << f06;
 
         const std::vector<std::string> res = lines(job.read("ne.f07"));
         ASSERT_EQ(res.size(), 1u + static_cast<std::size_t>(c.energy_lines));
