@@ -237,7 +237,9 @@ TEST_F(JjLevel, SameTypeReusesDistributionsAndAligns) {
             const int oa = Mod_CfgList.jj_cfgind(p, K), ob = Mod_CfgList.jj_cfgind(p, K + 4);
             EXPECT_EQ(Mod_deforbit.jjqnum(oa).kappa, Mod_deforbit.jjqnum(ob).kappa);
             EXPECT_EQ(Mod_CfgList.norcon(oa, K), Mod_CfgList.norcon(ob, K + 4));
-            if (Mod_deforbit.jjqnum(oa).n == 3 && Mod_deforbit.jjqnum(oa).l == 2) EXPECT_EQ(oa, ob);
+            if (Mod_deforbit.jjqnum(oa).n == 3 && Mod_deforbit.jjqnum(oa).l == 2) {
+                EXPECT_EQ(oa, ob);
+            }
         }
     }
     EXPECT_EQ(Mod_ConfigParam.norbst, 3);  // 1s and 2s full everywhere

@@ -195,8 +195,12 @@ TEST_F(JSquareTest, AcceptedVectorsHaveTheirJ) {
             shells.push_back({orbital(n++, (jj2 - 1) / 2, kappa), q});
         }
         const int nst = run(shells, t.jjtot, t.mjjtot);
-        if (t.ndet >= 0) EXPECT_EQ(Mod_ConfigParam.ndet, t.ndet);
-        if (t.nst >= 0) EXPECT_EQ(nst, t.nst);
+        if (t.ndet >= 0) {
+            EXPECT_EQ(Mod_ConfigParam.ndet, t.ndet);
+        }
+        if (t.nst >= 0) {
+            EXPECT_EQ(nst, t.nst);
+        }
         const auto v = vectors();
         EXPECT_EQ(static_cast<int>(v.size()), nst);
         const double J = t.jjtot / 2.0;
@@ -209,7 +213,9 @@ TEST_F(JSquareTest, AcceptedVectorsHaveTheirJ) {
             }
             for (double x : v[i]) EXPECT_TRUE(x == 0.0 || std::abs(x) > kEigvecZero);
         }
-        if (nst == 0) EXPECT_TRUE(raw_records(iret_path).empty());
+        if (nst == 0) {
+            EXPECT_TRUE(raw_records(iret_path).empty());
+        }
     }
 }
 

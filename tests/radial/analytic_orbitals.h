@@ -16,6 +16,7 @@
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
+#include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv::test {
@@ -51,6 +52,7 @@ class OrbitalsTest : public ListingTest {
     static constexpr double kC = 137.03599911;
     void SetUp() override {
         ListingTest::SetUp();
+        reset_modules();  // no option or array of an earlier test leaks into this one
         reset_modules();
         grid(1.0e-4);
         KRVZOQ_ALOC("wfpq", true, 4, grid_param.npts);

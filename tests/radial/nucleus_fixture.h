@@ -13,6 +13,7 @@
 #include "Prg_KWRVZOQ/modules/nucleus_param.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/radial/nucpot_par.h"
+#include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv::test {
@@ -21,6 +22,7 @@ class NucleusTest : public ListingTest {
   protected:
     void SetUp() override {
         ListingTest::SetUp();
+        reset_modules();  // no option or array of an earlier test leaks into this one
         nucleus_param = {};
         grid_param = {};
         run_options = {};

@@ -18,6 +18,7 @@
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/nucpot_bld.h"
 #include "Prg_MathTRX/special_functions.h"
+#include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv::test {
@@ -28,6 +29,7 @@ class OrbitalTest : public ListingTest {
 protected:
     void SetUp() override {
         ListingTest::SetUp();
+        reset_modules();  // no option or array of an earlier test leaks into this one
         grid_param = {};
         nucleus_param = {};
         origin_series = {};

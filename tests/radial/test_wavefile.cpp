@@ -377,7 +377,6 @@ TEST_F(WaveFileTest, ReadingPastTheLastRunNamesFileRunAndRunsFound) {
         } catch (const RunStop& s) {
             EXPECT_EQ(s.status, kExitFatal);
         }
-        for (const std::string& l : listing_lines()) printf("LST|%s\n", l.c_str());
         const int asked = c.asked == 0 ? 5 : c.asked;
         EXPECT_TRUE(mentioned(path()));
         EXPECT_TRUE(mentioned(fmt::I(asked, 12) + " was the value of the integer variable nrec"));
