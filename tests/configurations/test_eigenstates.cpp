@@ -174,6 +174,29 @@ TEST_F(EigenstatesTest, TypeSharedByTwoLsConfigurations) {
     expect_hjjls_orthogonal();
 }
 
+// 2p2 and 3p2 (J = 0) form two groups of the same type pattern: one diagonalisation, the second
+// group takes the first group's vectors and its labels count on.
+TEST_F(EigenstatesTest, SameTypeGroupIsDiagonalisedOnce) {
+    ++Mod_TracErr.nout;
+    Mod_TracErr.labout[static_cast<std::size_t>(Mod_TracErr.nout)] = fit_name("els2am");
+    Mod_TracErr.levout[static_cast<std::size_t>(Mod_TracErr.nout)] = 2;
+    const int s1 = s(1), s2 = s(2), p1 = pm(2), p3 = pp(2), q1 = pm(3), q3 = pp(3);
+    configurations({{{{s1, 2}, {s2, 2}, {p1, 2}}, 1, 1}, {{{s1, 2}, {s2, 2}, {p3, 2}}, 2, 1},
+                    {{{s1, 2}, {s2, 2}, {q1, 2}}, 1, 2}, {{{s1, 2}, {s2, 2}, {q3, 2}}, 2, 2}});
+    build(0, 0, 6);
+    ASSERT_EQ(Mod_ConfigParam.nconf, 4);
+    EXPECT_EQ(label(1), rj("[3P0]#1"));
+    EXPECT_EQ(label(2), rj("[1S0]#1"));
+    EXPECT_EQ(label(3), rj("[3P0]#2"));
+    EXPECT_EQ(label(4), rj("[1S0]#2"));
+    int ndiag = 0;
+    for (const auto& l : listing_lines()) ndiag += l == " Debug sub. els2am for EGVQRM matrix is of order     2";
+    EXPECT_EQ(ndiag, 1);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c) EXPECT_EQ(Mod_JEigen.hjjls(r + 2, c + 2), Mod_JEigen.hjjls(r, c));
+    expect_hjjls_orthogonal();
+}
+
 TEST_F(EigenstatesTest, ClosedShellNeon) {
     const int s1 = s(1), s2 = s(2), p1 = pm(2), p3 = pp(2);
     configurations({{{{s1, 2}, {s2, 2}, {p1, 2}, {p3, 4}}, 1, 1}});

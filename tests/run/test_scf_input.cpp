@@ -555,7 +555,7 @@ TEST_F(Selection, PassTables) {
         }
         EXPECT_EQ(got, c.table);
     }
-    // Three and two eigenstates: the passes of the spec's example.
+    // Three and two eigenstates: the passes of a two-state case.
     TearDown();
     SetUp();
     state_pair.nlev = 2;
