@@ -1,0 +1,91 @@
+// The bundled example job (examples/krvzoq.dat and examples/ne.f05) run as shipped: it ends
+// normally, writes one title record per case, and each case reaches the listing line that shows
+// the part of the program it is there for.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/deck_runner.h"
+
+namespace {
+
+using krv::test::JobDir;
+using krv::test::lines;
+
+std::string source_file(const std::string& rel) {
+    std::ifstream in(std::string(KRV_SOURCE_DIR) + "/" + rel, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string padded(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(ExampleDeck, EveryCaseRunsToItsListingLine) {
+    const std::string driver = source_file("examples/krvzoq.dat");
+    const std::string deck = source_file("examples/ne.f05");
+    ASSERT_FALSE(driver.empty());
+    ASSERT_FALSE(deck.empty());
+    JobDir job;
+    job.write("krvzoq.dat", driver);
+    job.write("ne.f05", deck);
+    const krv::test::RunResult r = job.run();
+    const std::string listing = job.read("ne.f06");
+    ASSERT_EQ(r.status, 0) << listing;
+
+    struct Case {
+        const char* title;   // columns 2-76 of the title record
+        const char* option;  // columns 77-80: energy option, "." for a point nucleus
+        const char* line;    // a listing line of this case, trailing blanks ignored
+    };
+    const std::vector<Case> cases = {
+        {"Ne I  1s2 2s2 2p6  ground state", "krv ",
+         " Configuration      1 (1s)2 (2s)2 (2p*)2 (2p)4"},
+        {"Ne II 1s2 2s2 2p5  ground state of the ion", "krv ",
+         " Build eigenstates for J=  3/2   and Jz=  3/2"},
+        {"Li I  1s2 2s -> 1s2 2p  electric dipole", "krv ",
+         " Matrix-element phase: not available yet, the operator of this case is not evaluated"},
+        {"C I  1s2 2s2 2p2  singles and doubles from 2s up to 3d", "krv ",
+         " Configuration   16  (1s)2 (2p)2 (3d)2"},
+        {"C I  1s2 2s2 2p2 + 1s2 2p4  extended average level", "eal ",
+         "               *    Program working in EAL mode      *"},
+        {"muonic carbon  1s  uniform nucleus", "krv ", " Configuration    1  (1s@])1"},
+        // The AME2003 mass of 208Pb, 207.976652071 u.
+        {"Pb LXXXII 1s  vacuum polarisation in the SCF  Fermi nucleus", "krv ",
+         "  amnuc=   207.97665207099999"},
+    };
+    std::vector<std::string> titles;
+    for (const Case& c : cases) titles.push_back(padded(std::string(" ") + c.title, 76) + c.option);
+    EXPECT_EQ(lines(job.read("ne.f07")), titles);
+
+    // A case's part of the listing runs from its first page header to the next case's.
+    const std::vector<std::string> all = lines(listing);
+    auto first = [&](const std::string& line) {
+        std::size_t i = 0;
+        while (i < all.size() && all[i] != line) ++i;
+        return i;
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].title);
+        const std::size_t begin = first(titles[k]);
+        const std::size_t end = k + 1 < cases.size() ? first(titles[k + 1]) : all.size();
+        ASSERT_LT(begin, end);
+        int found = 0;
+        for (std::size_t i = begin; i < end; ++i) found += rtrim(all[i]) == cases[k].line;
+        EXPECT_EQ(found, 1) << listing;
+    }
+    EXPECT_EQ(rtrim(all.back()).rfind(" Total CPU Time for this job was ", 0), 0u) << listing;
+}
+
+}  // namespace
