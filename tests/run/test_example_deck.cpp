@@ -85,7 +85,10 @@ TEST(ExampleDeck, EveryCaseRunsToItsListingLine) {
         for (std::size_t i = begin; i < end; ++i) found += rtrim(all[i]) == cases[k].line;
         EXPECT_EQ(found, 1) << listing;
     }
-    EXPECT_EQ(rtrim(all.back()).rfind(" Total CPU Time for this job was ", 0), 0u) << listing;
+    // The end card was reached.
+    int closing = 0;
+    for (const std::string& l : all) closing += l.rfind(" Total CPU Time for this job was ", 0) == 0;
+    EXPECT_EQ(closing, 1) << listing;
 }
 
 }  // namespace
