@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Prg_GenUtils/fortran_format.h"
@@ -670,18 +671,19 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
     for (int i = 1; i <= nref; ++i)
         if (occ(i) > 0 && lsqnur(i).kind == 0)
             move_to(iorb_go, nborb_go, next, [&](int e) { return e == i; });
-    int nmin = 1 << 30, nmax = 0;
-    for (int k = 1; k <= nborb_go; ++k) {
-        nmin = std::min(nmin, lsqnur(iorb_go(k)).n);
-        nmax = std::max(nmax, lsqnur(iorb_go(k)).n);
+    // Only the (n, l) of the orbitals still to place can match (a label is the canonical label of
+    // its own n and l), so the scan goes over those pairs, ascending, and not over every n and l
+    // up to the largest n given (which may be in the thousands).
+    std::vector<std::pair<int, int>> nl;
+    for (int k = next; k <= nborb_go; ++k) nl.emplace_back(lsqnur(iorb_go(k)).n, lsqnur(iorb_go(k)).l);
+    std::sort(nl.begin(), nl.end());
+    nl.erase(std::unique(nl.begin(), nl.end()), nl.end());
+    for (const auto& [n, l] : nl) {
+        std::string lab(kLabelLen, ' ');
+        SET_OR(lab, n, l, rdif, kModeLS);
+        move_to(iorb_go, nborb_go, next,
+                [&](int e) { return laborb_inp(e) == lab && occ(e) == 0; });
     }
-    for (int n = nmin; n <= nmax; ++n)
-        for (int l = 0; l < n; ++l) {
-            std::string lab(kLabelLen, ' ');
-            SET_OR(lab, n, l, rdif, kModeLS);
-            move_to(iorb_go, nborb_go, next,
-                    [&](int e) { return laborb_inp(e) == lab && occ(e) == 0; });
-        }
 }
 
 void CFGREAD_BLD(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,

@@ -1,8 +1,10 @@
 #pragma once
 // A temporary folder with the listing (and optionally a deck) connected to the run's units, and
-// the listing read back as lines.  Shared by the reporter and scanner tests.
+// the listing read back as lines; the checks of a run that ends.  Shared by the tests of every
+// folder.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Prg_GenUtils/input_scanner.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/trace.h"
 #include "tests/support/deck_runner.h"
 
@@ -24,7 +27,7 @@ class ListingTest : public ::testing::Test {
         reset_trace_state();
         reset_input_buffer();
         listing_state = {};
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        reopen_listing();
     }
     void TearDown() override {
         fio::close_all();
@@ -34,6 +37,12 @@ class ListingTest : public ::testing::Test {
     }
 
     std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
+
+    // A fresh, empty listing (a stop closes every unit).
+    void reopen_listing() {
+        fio::close_all();
+        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+    }
 
     // Writes the deck and connects it to the input unit.
     void deck(std::string_view text) {
@@ -60,7 +69,29 @@ class ListingTest : public ::testing::Test {
         return s;
     }
 
+    // Runs fn, which must end the run, and returns the exit status it carried.
+    static int stop_status(const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const RunStop& s) {
+            return s.status;
+        }
+        ADD_FAILURE() << "the run did not stop";
+        return -1;
+    }
+
     JobDir dir_;
 };
 
 } // namespace krv::test
+
+// Runs stmt and expects it to end the run with the fatal status.
+#define KRV_EXPECT_FATAL(stmt)                                     \
+    do {                                                           \
+        try {                                                      \
+            stmt;                                                  \
+            ADD_FAILURE() << "the run did not end: " #stmt;        \
+        } catch (const ::krv::RunStop& stop) {                     \
+            EXPECT_EQ(stop.status, ::krv::kExitFatal);             \
+        }                                                          \
+    } while (0)

@@ -20,20 +20,10 @@ class Scanner : public test::ListingTest {
   protected:
     // A fresh listing, trace state and deck position, and the deck text on the input unit.
     void fresh(const std::string& text) {
-        fio::close_all();
         reset_trace_state();
         reset_input_buffer();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        reopen_listing();
         deck(text);
-    }
-    static int stop_status(const std::function<void()>& fn) {
-        try {
-            fn();
-        } catch (const RunStop& s) {
-            return s.status;
-        }
-        ADD_FAILURE() << "the run did not stop";
-        return -1;
     }
     static std::string field(int lpass = 1) {
         int at_end = 0;

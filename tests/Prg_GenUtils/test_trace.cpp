@@ -29,21 +29,10 @@ std::string n20(const std::string& s) {
 
 class Trace : public test::ListingTest {
   protected:
-    // Runs fn, which must end the run, and returns the exit status it carried.
-    static int stop_status(const std::function<void()>& fn) {
-        try {
-            fn();
-        } catch (const RunStop& s) {
-            return s.status;
-        }
-        ADD_FAILURE() << "the run did not stop";
-        return -1;
-    }
     // A fresh, empty listing and a fresh trace state (a stop closes every unit).
     void fresh_listing() {
-        fio::close_all();
         reset_trace_state();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        reopen_listing();
     }
     static void push(const std::vector<std::string>& names) {
         for (const std::string& n : names)

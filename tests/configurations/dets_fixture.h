@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +29,7 @@
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
+#include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv::testing {
 
@@ -76,40 +76,27 @@ inline double jsquare_expectation(const std::vector<Det>& dets, const std::vecto
     return norm2 + M * M + M;
 }
 
-class DetsTest : public ::testing::Test {
+class DetsTest : public test::ListingTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        static const std::filesystem::path base = std::filesystem::temp_directory_path();
-        dir_ = base /
-               ("krv_dets_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        ::setenv("TMPDIR", dir_.c_str(), 1);
-        fio::close_all();
-        io_units = {};
-        Mod_TracErr = {};
+        ::setenv("TMPDIR", dir_.path().c_str(), 1);  // scratch units in the test's own folder
+        ListingTest::SetUp();
         Mod_TracErr.track_alloc = 0;  // allocation counting on, as inside a case
-        listing_state = {};
         Mod_CfgList = {};
         Mod_ConfigParam = {};
         Mod_deforbit = {};
         Mod_JEigen = {};
         level_state = {};
         run_options = {};
-        listing_path_ = (dir_ / "listing.f06").string();
-        ASSERT_EQ(fio::open(io_units.iout, listing_path_, fio::Status::Replace), 0);
     }
     void TearDown() override {
         fio::flush_all();
         const char* show = std::getenv("KRV_SHOW_LISTING");
         if (show != nullptr && (HasFailure() || std::string(show) == "all")) {
-            std::ifstream in(listing_path_);
+            std::ifstream in(file("listing.txt"));
             std::cerr << in.rdbuf();
         }
-        fio::close_all();
-        std::filesystem::remove_all(dir_);
+        ListingTest::TearDown();
         ::unsetenv("TMPDIR");
     }
 
@@ -183,18 +170,6 @@ protected:
         return ndetmax;
     }
 
-    // A fatal report closes every unit: start a fresh listing for the next check.
-    void reopen_listing() {
-        fio::close_all();
-        ASSERT_EQ(fio::open(io_units.iout, listing_path_, fio::Status::Replace), 0);
-    }
-    std::vector<std::string> listing_lines() {
-        fio::flush_all();
-        std::ifstream in(listing_path_);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
     static std::string rtrim(std::string s) {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
@@ -210,20 +185,6 @@ protected:
             if (l.find(part) != std::string::npos) return true;
         return false;
     }
-
-    std::filesystem::path dir_;
-    std::string listing_path_;
 };
-
-// Expects stmt to end the run with the fatal status.
-#define KRV_DETS_FATAL(stmt)                                       \
-    do {                                                           \
-        try {                                                      \
-            stmt;                                                  \
-            ADD_FAILURE() << "the run did not end: " #stmt;        \
-        } catch (const ::krv::RunStop& stop) {                     \
-            EXPECT_EQ(stop.status, ::krv::kExitFatal);             \
-        }                                                          \
-    } while (0)
 
 }  // namespace krv::testing

@@ -79,7 +79,7 @@ TEST_F(CkTest, ThreeJPathForLargeJAndSpinZero) {
 }
 
 TEST_F(CkTest, DifferentParticleKindsStop) {
-    KRV_DETS_FATAL(RCKVAM(electron_s, 1, kg_s, 0, 0));
+    KRV_EXPECT_FATAL(RCKVAM(electron_s, 1, kg_s, 0, 0));
     EXPECT_TRUE(has_text(" do not have the same particle type"));
     EXPECT_TRUE(has_text("rckvam"));
 }

@@ -205,7 +205,7 @@ TEST_F(DetsTest, TwoOrbitalSetsAndParticleKinds) {
     };
     for (const auto& [name, call] : calls) {
         reopen_listing();
-        KRV_DETS_FATAL(call());
+        KRV_EXPECT_FATAL(call());
         EXPECT_TRUE(has_text("Only 1- or 2-electron operators can be considered")) << name;
         EXPECT_TRUE(has_text(std::string(" Error in programme ") + name)) << name;
     }

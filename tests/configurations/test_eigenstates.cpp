@@ -249,13 +249,13 @@ TEST_F(EigenstatesTest, SecondConfigurationOfATypeGetsItsOrbitals) {
 TEST_F(EigenstatesTest, ImpossibleJAndTooManyElectrons) {
     const int s1 = s(1), s2 = s(2), p1 = pm(2), p3 = pp(2);
     configurations({{{{s1, 2}, {s2, 2}, {p1, 2}}, 1, 1}, {{{s1, 2}, {s2, 2}, {p3, 2}}, 2, 1}});
-    KRV_DETS_FATAL(build(1, 1, 6, false));
+    KRV_EXPECT_FATAL(build(1, 1, 6, false));
     EXPECT_TRUE(has_text("No configuration with requested total angular momentum"));
     TearDown();
     SetUp();
     const int q1 = pm(2), q3 = pp(2);
     configurations({{{{q1, 2}, {q3, 1}}, 1, 1}, {{{q1, 1}, {q3, 2}}, 2, 1}, {{{q3, 3}}, 3, 1}});
-    KRV_DETS_FATAL(build(3, 3, 3, false, 2));
+    KRV_EXPECT_FATAL(build(3, 3, 3, false, 2));
     EXPECT_TRUE(has_text("Too many electrons"));
     EXPECT_TRUE(has_text("  nelc"));
 }

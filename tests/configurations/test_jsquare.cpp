@@ -44,7 +44,7 @@ class JSquareTest : public DetsTest {
 protected:
     void SetUp() override {
         DetsTest::SetUp();
-        iret_path = (dir_ / "eigvec.scr").string();
+        iret_path = file("eigvec.scr");
         ASSERT_EQ(fio::open(io_units.iscr_ret, iret_path, fio::Status::Replace, fio::Form::Unformatted), 0);
         KRVZOQ_ALOC("eigjj_mjx", true, maxmj);
         KRVZOQ_ALOC("eigjj_mjv", true, maxmj);
@@ -137,11 +137,11 @@ TEST_F(JSquareTest, DistributionCountAndCapacityErrors) {
     nposc(1) = 0;  // the first distribution already exceeds it
     level(0, 0, 2);
     const int ndetmax = allocate_jmde(4);
-    KRV_DETS_FATAL(TABSAM(Mod_JEigen.jmde, maxmj, ndetmax, 4, indorb, noc, nposc, 1, maxmj));
+    KRV_EXPECT_FATAL(TABSAM(Mod_JEigen.jmde, maxmj, ndetmax, 4, indorb, noc, nposc, 1, maxmj));
     EXPECT_TRUE(has_text("Error for the number of distributions"));
     reopen_listing();
     nposc(1) = 6;
-    KRV_DETS_FATAL(TABSAM(Mod_JEigen.jmde, maxmj, 1, 4, indorb, noc, nposc, 1, maxmj));  // two rows needed
+    KRV_EXPECT_FATAL(TABSAM(Mod_JEigen.jmde, maxmj, 1, 4, indorb, noc, nposc, 1, maxmj));  // two rows needed
     EXPECT_TRUE(has_text("Too many determinants"));
 }
 

@@ -20,7 +20,7 @@
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
-#include "tests/radial/analytic_orbitals.h"
+#include "tests/radial/orbital_fixture.h"
 
 namespace krv {
 namespace {
@@ -48,11 +48,11 @@ TEST_F(RadialIntegrals, DiracOneSMeanRadiusQuoted) {
 }
 
 TEST_F(RadialIntegrals, HydrogenOverlapsAndOrthogonality) {
-    const Analytic s1 = hydrogen_1s(1.0), s1z2 = hydrogen_1s(2.0), s2 = hydrogen_2s(1.0);
+    const Analytic s1 = hydrogenic_1s(1.0), s1z2 = hydrogenic_1s(2.0), s2 = hydrogenic_2s(1.0);
     store(1, s1, nullptr, -1, "1s");
     store(2, s1z2, nullptr, -1, "1s1]");
     store(3, s2, nullptr, -1, "2s");
-    store(4, hydrogen_2p(1.0), nullptr, -2, "2p");
+    store(4, hydrogenic_2p(1.0), nullptr, -2, "2p");
     // <1s(Z=1)|1s(Z=2)> = 8 (Z1 Z2)^(3/2) / (Z1 + Z2)^3, <1s|2s> = 0, norms 1.
     const double ov12 = 8.0 * std::pow(2.0, 1.5) / 27.0;
     EXPECT_NEAR(DSORDF(1, 2, 0, 1, 0.0), ov12, 1e-10);
@@ -133,7 +133,7 @@ TEST_F(RadialIntegrals, WorkVectorsLeftByEachMode) {
 
 TEST_F(RadialIntegrals, SplitFormsAgree) {
     dirac_1s(1, 80.0);
-    store(2, hydrogen_1s(3.0), nullptr, -1, "1s");
+    store(2, hydrogenic_1s(3.0), nullptr, -1, "1s");
     const wfpq_rec& a = Mod_OrbStore.wfpq(1);
     const wfpq_rec& b = Mod_OrbStore.wfpq(2);
     const int n = grid_param.npts;
@@ -164,13 +164,13 @@ TEST_F(RadialIntegrals, SplitFormsAgree) {
 TEST_F(RadialIntegrals, OverlapTable) {
     const std::string head = std::string(32, ' ') + "Overlap integrals";
     // One orbital: no table.
-    store(1, hydrogen_1s(1.0), nullptr, -1, "1s");
+    store(1, hydrogenic_1s(1.0), nullptr, -1, "1s");
     OVERDF();
     EXPECT_TRUE(listing_lines().empty());
     // Three s orbitals and a p: pairs (2,1), (3,1) on one line, (3,2) on the next.
-    store(2, hydrogen_1s(2.0), nullptr, -1, "1s1]");
-    store(3, hydrogen_2s(1.0), nullptr, -1, "2s");
-    store(4, hydrogen_2p(1.0), nullptr, -2, "2p");
+    store(2, hydrogenic_1s(2.0), nullptr, -1, "1s1]");
+    store(3, hydrogenic_2s(1.0), nullptr, -1, "2s");
+    store(4, hydrogenic_2p(1.0), nullptr, -2, "2p");
     const double o21 = DSORDF(2, 1, 0, 1, 0.0), o31 = DSORDF(3, 1, 0, 1, 0.0),
                  o32 = DSORDF(3, 2, 0, 1, 0.0);
     OVERDF();
@@ -185,9 +185,9 @@ TEST_F(RadialIntegrals, OverlapTable) {
 // A page that starts right before the second line of the table repeats the heading there.
 TEST_F(RadialIntegrals, OverlapTableHeadingAgainOnANewPage) {
     const std::string head = std::string(32, ' ') + "Overlap integrals";
-    store(1, hydrogen_1s(1.0), nullptr, -1, "1s");
-    store(2, hydrogen_1s(2.0), nullptr, -1, "1s1]");
-    store(3, hydrogen_2s(1.0), nullptr, -1, "2s");
+    store(1, hydrogenic_1s(1.0), nullptr, -1, "1s");
+    store(2, hydrogenic_1s(2.0), nullptr, -1, "1s1]");
+    store(3, hydrogenic_2s(1.0), nullptr, -1, "2s");
     listing_state.nline = listing_state.nline0 - 2;
     OVERDF();
     const std::vector<std::string> out = listing_lines();

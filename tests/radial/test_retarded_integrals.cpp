@@ -9,7 +9,7 @@
 #include "Prg_KWRVZOQ/modules/solver_state.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "tests/radial/analytic_orbitals.h"
+#include "tests/radial/orbital_fixture.h"
 
 namespace krv {
 namespace {
@@ -21,7 +21,7 @@ class RetardedIntegrals : public test::OrbitalsTest {
         solver_state = {};
         dirac_1s(1, 10.0);
         dirac_1s(2, 20.0);
-        store(3, hydrogen_2p(10.0), nullptr, -2, "2p");
+        store(3, hydrogenic_2p(10.0), nullptr, -2, "2p");
         Mod_OrbStore.wfpq(3).q.fill(0.0);
         energies(-50.0, -200.0, -12.5);
     }

@@ -10,7 +10,7 @@
 #include "Prg_KWRVZOQ/radial/pair_density.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "tests/radial/analytic_orbitals.h"
+#include "tests/radial/orbital_fixture.h"
 
 namespace krv {
 namespace {
@@ -20,9 +20,9 @@ class SlaterIntegrals : public test::OrbitalsTest {
     // Non-relativistic hydrogen 1s, 2s, 2p with Q = 0, stored as kappa -1, -1, -2 so that the
     // leading power of every pair density is the one the Y^k series assumes.
     void hydrogen() {
-        store(1, hydrogen_1s(1.0), nullptr, -1, "1s");
-        store(2, hydrogen_2s(1.0), nullptr, -1, "2s");
-        store(3, hydrogen_2p(1.0), nullptr, -2, "2p");
+        store(1, hydrogenic_1s(1.0), nullptr, -1, "1s");
+        store(2, hydrogenic_2s(1.0), nullptr, -1, "2s");
+        store(3, hydrogenic_2p(1.0), nullptr, -2, "2p");
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(SlaterIntegrals, YkSeriesContinuesTheGridValuesAndCallerDensities) {
 
 TEST_F(SlaterIntegrals, YEqualsZPlusT) {
     dirac_1s(1, 10.0);
-    store(2, hydrogen_2p(10.0), nullptr, -2, "2p");
+    store(2, hydrogenic_2p(10.0), nullptr, -2, "2p");
     const int n = grid_param.npts;
     FArray<double, 1> t(n), y(n), zf(n), ts(nser), ys(nser), zs(nser);
     for (int kk : {1, 3}) {
@@ -181,8 +181,8 @@ TEST_F(SlaterIntegrals, RegularisedSeriesContinueThePotentialsAtTheFirstPoint) {
     MESH_BUILD(Mod_RadMesh.r, Mod_RadMesh.drt, grid_param.npts, grid_param.hmesh, grid_param.bmesh,
                grid_param.tmesh);
     const test::Analytic q1{1.0, {0.04}, 1.0}, q2{2.0, {0.01}, 0.5};
-    store(1, hydrogen_1s(1.0), &q1, -1, "1s");
-    store(2, hydrogen_2p(1.0), &q2, -2, "2p");
+    store(1, hydrogenic_1s(1.0), &q1, -1, "1s");
+    store(2, hydrogenic_2p(1.0), &q2, -2, "2p");
     const double r1 = Mod_RadMesh.r(1);
     auto series_at_r1 = [r1](double lead) {
         double s = 0.0;

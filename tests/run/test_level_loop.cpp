@@ -60,7 +60,7 @@ protected:
         DeckTest::SetUp();
         reset_modules();
         KRVZOQ_ALOCW(grid_param.npts, false);
-        results_path_ = (dir_ / "results.f07").string();
+        results_path_ = file("results.f07");
         ASSERT_EQ(fio::open(io_units.isum, results_path_, fio::Status::Replace), 0);
         set_scf_iteration(nullptr);
         g_calls = 0;

@@ -65,7 +65,7 @@ protected:
         solver_state = {};
         run_files = {};
         grid_param.npts = npts_default;
-        run_files.fn_job(6) = (dir_ / "wave.f10").string();
+        run_files.fn_job(6) = file("wave.f10");
         eig_loop.lfirst_lev(1) = eig_loop.lfirst_lev(2) = 1;
         state_pair.nlev = 1;
         Mod_TracErr.track_alloc = 0;  // allocation counting on, as from the first case
