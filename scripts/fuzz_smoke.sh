@@ -3,9 +3,9 @@
 # checked arrays) in build-fuzz, replays the seed corpus and the regression inputs, then fuzzes
 # each target for a fixed number of inputs.  Deterministic: the inputs of a target are shared
 # among FUZZ_JOBS processes, process k starting from seed FUZZ_SEED + k - 1 with its own copy of
-# the seeds.  Fails on any crash, sanitizer report or timeout, and when a job file appears
-# outside the inputs' working directories.  Crash files and the grown corpora stay in a temporary
-# folder, never in the checkout.
+# the seeds.  Fails on any crash, sanitizer report, timeout or input slower than 2 s, and when a
+# job file appears outside the inputs' working directories.  Crash files and the grown corpora
+# stay in a temporary folder, never in the checkout.
 #
 #   FUZZ_RUNS   inputs per target after the replay (default 20000); FUZZ_RUNS=1000000 for the
 #               long run
@@ -49,7 +49,10 @@ touch "$stamp"
 
 max_len() { if [ "$1" = driver ]; then echo 512; else echo 4096; fi; }
 common() {
-  echo -dict="$root/fuzz/deck.dict" -max_len="$(max_len "$1")" -timeout=10 -rss_limit_mb=4096 \
+  # An input slower than 2 s (about fifty times the usual under the sanitizers) is written out
+  # as a slow unit and fails the run like a crash; 10 s is a hang.
+  echo -dict="$root/fuzz/deck.dict" -max_len="$(max_len "$1")" -timeout=10 -report_slow_units=2 \
+       -rss_limit_mb=4096 \
        -close_fd_mask=1 -artifact_prefix="$tmp/artifacts_$1/" -print_final_stats=1
 }
 

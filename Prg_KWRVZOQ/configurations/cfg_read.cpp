@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,29 @@ void check_distinct(const FArray<int16_t, 3>& norcfg_st, int nconf, int s) {
                 " !!!!");
         WR_ERM(true, true, "All configurations must be different");
     }
+}
+
+// The reference orbital (1..nref) with this label that the state occupies (occ(i) > 0), which must
+// be an electron orbital outside the core; var names the label in the reports.
+template <class Occ>
+int occupied_electron_orbital(const FArray<std::string, 1>& laborb_inp,
+                              const FArray<lsqn_rec, 1>& lsqnur, int nref, int ncore,
+                              const std::string& label, std::string_view var, Occ occ) {
+    int found = 0;
+    for (int i = 1; i <= nref; ++i)
+        if (laborb_inp(i) == label && occ(i) > 0) {
+            found = i;
+            break;
+        }
+    if (found == 0)
+        WR_ERL(true, true, var, label,
+               "This label was not found among occupied electronic orbitals");
+    if (lsqnur(found).kind != 0)
+        WR_ERL(true, true, var, label,
+               "Initial orbital from which to start excitations is not for an electron");
+    if (found <= ncore)
+        WR_ERL(true, true, var, label, "Excitations should not involve core orbitals");
+    return found;
 }
 
 }  // namespace
@@ -483,20 +507,8 @@ void CFGREAD_LSTBLD(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
     GET_LA(lborb_deb, istat, ierr);
     if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
     if (istat == -1) WR_ERM(true, true, "No initial orbital to start to build excitations");
-    int ideb = 0;
-    for (int i = 1; i <= nref; ++i)
-        if (laborb_inp(i) == lborb_deb && occ(i) > 0) {
-            ideb = i;
-            break;
-        }
-    if (ideb == 0)
-        WR_ERL(true, true, "lborb_deb", lborb_deb,
-               "This label was not found among occupied electronic orbitals");
-    if (lsqnur(ideb).kind != 0)
-        WR_ERL(true, true, "lborb_deb", lborb_deb,
-               "Initial orbital from which to start excitations is not for an electron");
-    if (ideb <= ncore)
-        WR_ERL(true, true, "lborb_deb", lborb_deb, "Excitations should not involve core orbitals");
+    const int ideb =
+        occupied_electron_orbital(laborb_inp, lsqnur, nref, ncore, lborb_deb, "lborb_deb", occ);
     const int n_deb = lsqnur(ideb).n;
     const int l_deb = lsqnur(ideb).l;
 
@@ -584,20 +596,8 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
         GET_LA(lborb_wk, istat, ierr);
         if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
         if (istat == -1) break;
-        int i = 0;
-        for (int k = 1; k <= nref; ++k)
-            if (laborb_inp(k) == lborb_wk && occ(k) > 0) {
-                i = k;
-                break;
-            }
-        if (i == 0)
-            WR_ERL(true, true, "lborb_wk", lborb_wk,
-                   "This label was not found among occupied electronic orbitals");
-        if (lsqnur(i).kind != 0)
-            WR_ERL(true, true, "lborb_wk", lborb_wk,
-                   "Initial orbital from which to start excitations is not for an electron");
-        if (i <= ncore)
-            WR_ERL(true, true, "lborb_wk", lborb_wk, "Excitations should not involve core orbitals");
+        const int i =
+            occupied_electron_orbital(laborb_inp, lsqnur, nref, ncore, lborb_wk, "lborb_wk", occ);
         if (listed(iorb_or, nborb_or, i))
             WR_ERL(true, true, "lborb_wk", lborb_wk,
                    "This label for orbitals to be excited has already been used");

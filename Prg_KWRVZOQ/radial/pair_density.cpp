@@ -63,6 +63,25 @@ int kapsum_of(int i, int j) {
     return std::abs(Mod_deforbit.jjqnum(i).kappa) + std::abs(Mod_deforbit.jjqnum(j).kappa);
 }
 
+// The density of the Y^k, Z^k and T^k kernels in sq with its series, origin power and count: the
+// pair density of orbitals i and j (P_i Q_j alone with pq, P_i P_j + Q_i Q_j otherwise), or for
+// i <= 0 the caller's function already in sq, of j points and origin power k + 2.  Returns the
+// kappa sum by which the kernel series place the density terms.
+int density_in_sq(int i, int j, int k, bool pq) {
+    Mod_RadMesh_t& m = Mod_RadMesh;
+    origin_series_t& s = origin_series;
+    if (i <= 0) {
+        s.np_sq = j;
+        s.gam_sq = k + 2;
+        return k + 2;
+    }
+    if (pq)
+        WPRRDF2(m.sq, s.ser_sq, s.gam_sq, s.np_sq, i, j);
+    else
+        WPRRDF(m.sq, s.ser_sq, s.gam_sq, s.np_sq, i, j);
+    return kapsum_of(i, j);
+}
+
 }  // namespace
 
 void WPRRDF(FArray<double, 1>& rho, FArray<double, 1>& ser, double& pow, int& np, int i, int j) {
@@ -103,18 +122,7 @@ void YZKRDF(int i, int j, int k, int mode) {
     NameGuard guard("yzkrdf");
     Mod_RadMesh_t& m = Mod_RadMesh;
     origin_series_t& s = origin_series;
-    int kapsum = 0;
-    if (i > 0) {
-        if (mode == 0)
-            WPRRDF(m.sq, s.ser_sq, s.gam_sq, s.np_sq, i, j);
-        else
-            WPRRDF2(m.sq, s.ser_sq, s.gam_sq, s.np_sq, i, j);
-        kapsum = kapsum_of(i, j);
-    } else {
-        s.np_sq = j;
-        s.gam_sq = k + 2;
-        kapsum = k + 2;
-    }
+    int kapsum = density_in_sq(i, j, k, mode != 0);
     const double r1 = m.r(1);
     const double t = k > 1 ? std::pow(r1, k + 1) : 1.0;
     const bool integrate = t > kKernelSwitch;
@@ -190,15 +198,7 @@ void TYZKRDF(int i, int j, int k, FArray<double, 1>& t, FArray<double, 1>& y, FA
     NameGuard guard("tyzkrdf");
     Mod_RadMesh_t& m = Mod_RadMesh;
     origin_series_t& s = origin_series;
-    int kapsum = 0;
-    if (i > 0) {
-        WPRRDF2(m.sq, s.ser_sq, s.gam_sq, s.np_sq, i, j);
-        kapsum = kapsum_of(i, j);
-    } else {
-        s.np_sq = j;
-        s.gam_sq = k + 2;
-        kapsum = k + 2;
-    }
+    const int kapsum = density_in_sq(i, j, k, true);
     const int nz = grid_param.maxuse;
     const int npts = grid_param.npts;
     const double h = grid_param.hmesh;

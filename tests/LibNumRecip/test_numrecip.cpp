@@ -281,9 +281,7 @@ TEST_F(NumRecipStops, FatalReports) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        fio::close_all();
-        reset_trace_state();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        fresh_listing();
         const std::vector<std::string> out = stop_listing(k.call);
         EXPECT_GE(find_line(out, " " + k.message), 0);  // a blank, then the message
         EXPECT_TRUE(contains(out, " Error in programme " + k.routine));

@@ -43,6 +43,11 @@ class ListingTest : public ::testing::Test {
         fio::close_all();
         ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
     }
+    // A fresh, empty listing and a fresh trace state.
+    void fresh_listing() {
+        reset_trace_state();
+        reopen_listing();
+    }
 
     // Writes the deck and connects it to the input unit.
     void deck(std::string_view text) {

@@ -29,11 +29,6 @@ std::string n20(const std::string& s) {
 
 class Trace : public test::ListingTest {
   protected:
-    // A fresh, empty listing and a fresh trace state (a stop closes every unit).
-    void fresh_listing() {
-        reset_trace_state();
-        reopen_listing();
-    }
     static void push(const std::vector<std::string>& names) {
         for (const std::string& n : names)
             DEBUG_SUBNAM(true, n);

@@ -16,16 +16,7 @@ class MathListing : public ListingTest {
 protected:
     // Runs fn, expects it to end the run with a non-zero status and returns the listing lines.
     std::vector<std::string> stop_listing(const std::function<void()>& fn) {
-        int status = 0;
-        bool stopped = false;
-        try {
-            fn();
-        } catch (const RunStop& s) {
-            stopped = true;
-            status = s.status;
-        }
-        EXPECT_TRUE(stopped) << "the run did not stop";
-        EXPECT_NE(status, 0);
+        EXPECT_NE(stop_status(fn), 0);
         return listing_lines();
     }
     static bool contains(const std::vector<std::string>& lines, const std::string& text) {

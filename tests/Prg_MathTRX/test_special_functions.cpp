@@ -195,9 +195,7 @@ TEST_F(SpecialStops, FatalArgumentsEndTheRun) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        fio::close_all();
-        reset_trace_state();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        fresh_listing();
         const std::vector<std::string> out = stop_listing(k.call);
         EXPECT_TRUE(contains(out, k.name_line));
         EXPECT_GE(find_line(out, k.message), 0);

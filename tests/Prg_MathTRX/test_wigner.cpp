@@ -238,9 +238,7 @@ TEST_F(WignerStops, BadArgumentsEndTheRunWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fio::close_all();
-        reset_trace_state();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        fresh_listing();
         // The symbols push no name: the report shows the caller's sequence, in looping mode too.
         DEBUG_SUBNAM(true, "els2am");
         Mod_TracErr.lloop = true;

@@ -44,6 +44,15 @@ protected:
             if (l == line) return true;
         return false;
     }
+    // Expects these lines in the listing, in this order.
+    void expect_lines_in_order(const std::vector<std::string>& want) {
+        const auto lines = listing_lines();
+        std::size_t at = 0;
+        for (const std::string& w : want) {
+            while (at < lines.size() && lines[at] != w) ++at;
+            EXPECT_LT(at, lines.size()) << "missing: " << w << "\n" << listing_text();
+        }
+    }
 };
 
 }  // namespace krv::testing

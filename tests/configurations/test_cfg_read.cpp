@@ -198,12 +198,7 @@ TEST_F(CfgRead, BadGivenLists) {
         SetUp();
         nucleus_param.iparti = b.iparti;
         KRV_EXPECT_FATAL(given(b.deck, b.nbeli));
-        const auto lines = listing_lines();
-        std::size_t at = 0;  // the lines appear in this order
-        for (const std::string& want : b.lines) {
-            while (at < lines.size() && lines[at] != want) ++at;
-            EXPECT_LT(at, lines.size()) << "missing: " << want << "\n" << listing_text();
-        }
+        expect_lines_in_order(b.lines);
         EXPECT_TRUE(has_line(" FATAL ERROR JOB ENDED ????????????????????")) << b.deck;
         TearDown();
     }
@@ -312,7 +307,14 @@ TEST_F(CfgRead, BadBuiltLists) {
         {"core ne\n    3s(1) :\nend\n    2p 3d\n", kBuildFromBounds, 11,
          {" Excitations should not involve core orbitals"}},
         {"    1s(2) 2s :\nend\n    2s 3d\n", kBuildFromBounds, 2,
-         {" This label was not found among occupied electronic orbitals"}},
+         {"      2s  was the value of the character variable lborb_deb",
+          " This label was not found among occupied electronic orbitals"}},
+        {"    1s(2) 2s :\nend\n    2s\nend\n    3s\nend\n", kBuildFromLists, 2,
+         {"      2s  was the value of the character variable lborb_wk",
+          " This label was not found among occupied electronic orbitals"}},
+        {"core ne\n    3s(1) :\nend\n    2p\nend\n    3p\nend\n", kBuildFromLists, 11,
+         {"      2p  was the value of the character variable lborb_wk",
+          " Excitations should not involve core orbitals"}},
         {"    1s(2) 2s(2) :\nend\nend\n", kBuildFromBounds, 4,
          {" No initial orbital to start to build excitations"}},
         {"    1s(2) 2s(2) :\nend\n    1s\nend\n", kBuildFromBounds, 4,
@@ -336,12 +338,7 @@ TEST_F(CfgRead, BadBuiltLists) {
     for (const Bad& b : bad) {
         SetUp();
         KRV_EXPECT_FATAL(build(b.deck, b.iopt, b.nbeli));
-        const auto lines = listing_lines();
-        std::size_t at = 0;
-        for (const std::string& want : b.lines) {
-            while (at < lines.size() && lines[at] != want) ++at;
-            EXPECT_LT(at, lines.size()) << "missing: " << want << "\n" << listing_text();
-        }
+        expect_lines_in_order(b.lines);
         TearDown();
     }
 }

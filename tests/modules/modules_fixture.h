@@ -49,14 +49,7 @@ class ModulesTest : public ListingTest {
     // Runs fn, which must end the run; returns the listing lines it added.
     Lines stops(const std::function<void()>& fn) {
         const std::size_t before = listing_lines().size();
-        bool stopped = false;
-        try {
-            fn();
-        } catch (const RunStop& s) {
-            stopped = true;
-            EXPECT_NE(s.status, 0);
-        }
-        EXPECT_TRUE(stopped) << "the run did not stop";
+        EXPECT_NE(stop_status(fn), 0);
         Lines all = listing_lines();
         return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
                      all.end());

@@ -120,9 +120,7 @@ TEST_F(AllocChecks, FailureReportLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        fio::close_all();
-        reset_trace_state();
-        ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+        fresh_listing();
         push({"swlstojj"});
         const Lines out = stops([&] { WR_EAL("an_array_name_longer_than_12", c.status, c.allocated, c.e1, c.e2); });
         ASSERT_GE(out.size(), 6u);
@@ -152,15 +150,13 @@ TEST_F(AllocChecks, CheckedHelpersReportMisuseAndExhaustion) {
     Lines out = stops([&] { allocate_checked(a, "twice", 2); });
     EXPECT_TRUE(contains(out, "  Unknown error type, check library reference   (array was already allocated)"));
 
-    fio::close_all();
-    ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+    reopen_listing();
     FArray<double, 2> huge;
     out = stops([&] { allocate_checked(huge, "huge", INT_MAX, INT_MAX); });
     EXPECT_TRUE(contains(out, " Dimensions where 2147483647x2147483647"));
     EXPECT_FALSE(huge.allocated());
 
-    fio::close_all();
-    ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+    reopen_listing();
     FArray<int, 1> never;
     out = stops([&] { free_checked(never, "never"); });
     EXPECT_TRUE(contains(out, " Error in system routine attempting deallocation             "));

@@ -162,9 +162,7 @@ TEST_F(GroupAlloc, FailedAllocationStopsTheGroupAndTheRun) {
     EXPECT_TRUE(contains(out, " The allocatable array        hjjls could not be allocated, error#:         1"));
     EXPECT_TRUE(contains(out, " Dimension was 2147483647"));
     // In looping mode the group allocator reports the trouble itself and still ends the run.
-    fio::close_all();
-    reset_trace_state();
-    ASSERT_EQ(fio::open(io_units.iout, file("listing.txt"), fio::Status::Replace), 0);
+    fresh_listing();
     Mod_TracErr.lloop = true;
     out = stops([] { KRVZOQ_ALOC("hjjls", true, INT_MAX, INT_MAX); });
     EXPECT_TRUE(contains(out, " In krvzoq_aloc trouble occurs during allocation"));

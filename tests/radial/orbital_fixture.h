@@ -26,7 +26,6 @@
 #include "Prg_KWRVZOQ/modules/solver_state.h"
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/nucpot_bld.h"
-#include "Prg_MathTRX/special_functions.h"
 #include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv::test {
@@ -200,7 +199,8 @@ protected:
         grid_param.npnuc = 0;
         KRVZOQ_ALOC("wfpq", true, 4, grid_param.npts);
     }
-    // Stores orbital i with components P and Q (a zero Q when q is null) over every point.
+    // Stores orbital i with components P and Q (a zero Q when q is null) over every point; this
+    // store and dirac_1s take the place of OrbitalTest's in these tests.
     static void store(int i, const Analytic& p, const Analytic* q, int kappa, const char* label) {
         put_orbital(i, p, q, kappa, fmt::A(label, 8), false);
         Mod_deforbit.norb = std::max(Mod_deforbit.norb, i);

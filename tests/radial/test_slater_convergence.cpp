@@ -48,7 +48,9 @@ TEST_F(SlaterConvergence, ClosedFormsAndSixthOrderInTheStep) {
         const double e2 = error_on(0.025, c);
         EXPECT_LT(e1, c.tol_h);
         EXPECT_LT(e2, 1e-9);
-        if (e1 > 1e-9) EXPECT_GT(e1 / e2, 40.0);  // sixth order: 64
+        if (e1 > 1e-9) {
+            EXPECT_GT(e1 / e2, 40.0);  // sixth order: 64
+        }
     }
 }
 

@@ -169,6 +169,31 @@ protected:
                origin_series.ser_q, grid_param.npts, nser, ido, cfread);
     }
 
+    // Run 1 of orbitals 1s, 2s (5 points each) in the configurations 1s2, 1s 2s, 1s2 again.
+    static void write_run_1s_2s() {
+        orbitals(2);
+        Mod_OrbStore.wfpq(1).np = Mod_OrbStore.wfpq(2).np = 5;
+        Mod_deforbit.laborb_jj(1) = label("1s");
+        Mod_deforbit.laborb_jj(2) = label("2s");
+        const int file_occ[2][3] = {{2, 1, 2}, {0, 1, 0}};
+        configurations(2, 3, [&](int i, int ic) { return file_occ[i - 1][ic - 1]; });
+        write_run(1, -1.0);
+    }
+    // A level of 1s, 2s asked from the given runs and 2p already present (7 points), in the
+    // CSFs 1s2, 2s 2p, 1s 2s, read from nmix runs; returns the configuration map (-1 unmatched).
+    static FArray<int, 1> map_level_of_three(const std::vector<int>& runs, int nmix) {
+        empty_store({"1s", "2s", "2p"}, runs);
+        Mod_OrbStore.wfpq(3).np = 7;
+        const int level_occ[3][3] = {{2, 0, 1}, {0, 1, 1}, {0, 1, 0}};
+        Mod_CfgList = {};
+        configurations(3, 3, [&](int i, int ic) { return level_occ[i - 1][ic - 1]; });
+        level_state.npart_lev = 2;
+        FArray<int, 1> cfread(3);
+        cfread.fill(-1);
+        read_runs(nmix, nullptr, &cfread);
+        return cfread;
+    }
+
     // True when line is in the listing.
     bool listed(const std::string& line) {
         for (const std::string& l : listing_lines())
@@ -472,25 +497,10 @@ TEST_F(WaveFileTest, MissingOrbitalsAreListedThenFatal) {
 }
 
 TEST_F(WaveFileTest, ConfigurationsMapOntoTheRun) {
-    // File run: orbitals 1s, 2s; configurations 1s2, 1s 2s, 1s2 again.
-    orbitals(2);
-    Mod_OrbStore.wfpq(1).np = Mod_OrbStore.wfpq(2).np = 5;
-    Mod_deforbit.laborb_jj(1) = label("1s");
-    Mod_deforbit.laborb_jj(2) = label("2s");
-    const int file_occ[2][3] = {{2, 1, 2}, {0, 1, 0}};
-    configurations(2, 3, [&](int i, int ic) { return file_occ[i - 1][ic - 1]; });
-    write_run(1, -1.0);
+    write_run_1s_2s();
 
-    // Level: 1s, 2s from the file, 2p already present; CSFs 1s2, 2s 2p, 1s 2s.
-    empty_store({"1s", "2s", "2p"}, {1, 1, 0});
-    Mod_OrbStore.wfpq(3).np = 7;
-    const int level_occ[3][3] = {{2, 0, 1}, {0, 1, 1}, {0, 1, 0}};
-    Mod_CfgList = {};
-    configurations(3, 3, [&](int i, int ic) { return level_occ[i - 1][ic - 1]; });
-    level_state.npart_lev = 2;
-    FArray<int, 1> cfread(3);
-    cfread.fill(-1);
-    read_runs(1, nullptr, &cfread);
+    // Level: 1s, 2s from the file, 2p already present.
+    FArray<int, 1> cfread = map_level_of_three({1, 1, 0}, 1);
     EXPECT_EQ(cfread(1), 3);   // the last matching run configuration wins
     EXPECT_EQ(cfread(2), -1);  // no match keeps the value
     EXPECT_EQ(cfread(3), 2);
@@ -981,26 +991,12 @@ TEST_F(WaveFileTest, EachRunConvertsOnlyTheOrbitalsItLoaded) {
 TEST_F(WaveFileTest, LastRunReadDecidesTheConfigurationMap) {
     // Run 1: 1s, 2s in 1s2, 1s 2s, 1s2; run 2: the same orbitals in 1s2 alone.  The level's
     // 1s2 ends on run 2's configuration, its 1s 2s (absent from run 2) keeps run 1's.
-    orbitals(2);
-    Mod_OrbStore.wfpq(1).np = Mod_OrbStore.wfpq(2).np = 5;
-    Mod_deforbit.laborb_jj(1) = label("1s");
-    Mod_deforbit.laborb_jj(2) = label("2s");
-    const int run1[2][3] = {{2, 1, 2}, {0, 1, 0}};
-    configurations(2, 3, [&](int i, int ic) { return run1[i - 1][ic - 1]; });
-    write_run(1, -1.0);
+    write_run_1s_2s();
     Mod_CfgList = {};
     configurations(2, 1, [](int i, int) { return i == 1 ? 2 : 0; });
     write_run(2, -2.0);
 
-    empty_store({"1s", "2s", "2p"}, {1, 2, 0});
-    Mod_OrbStore.wfpq(3).np = 7;
-    const int level_occ[3][3] = {{2, 0, 1}, {0, 1, 1}, {0, 1, 0}};
-    Mod_CfgList = {};
-    configurations(3, 3, [&](int i, int ic) { return level_occ[i - 1][ic - 1]; });
-    level_state.npart_lev = 2;
-    FArray<int, 1> cfread(3);
-    cfread.fill(-1);
-    read_runs(2, nullptr, &cfread);
+    FArray<int, 1> cfread = map_level_of_three({1, 2, 0}, 2);
     EXPECT_EQ(cfread(1), 1);
     EXPECT_EQ(cfread(2), -1);
     EXPECT_EQ(cfread(3), 2);

@@ -201,12 +201,7 @@ TEST_F(CaseInput2, BadBlocks) {
         SetUp();
         nucleus_param.iparti = b.iparti;
         KRV_EXPECT_FATAL(read(b.deck, b.ivexpe, b.nlev, b.mulpol));
-        const auto lines = listing_lines();
-        std::size_t at = 0;
-        for (const std::string& want : b.lines) {
-            while (at < lines.size() && lines[at] != want) ++at;
-            EXPECT_LT(at, lines.size()) << "missing: " << want << "\n" << listing_text();
-        }
+        expect_lines_in_order(b.lines);
         TearDown();
     }
 }

@@ -114,7 +114,9 @@ TEST(DeterminantDecks, LabelsOfSmallLevels) {
         for (const std::string& x : lines(l)) n_eig += x.rfind(" Eigenvalue", 0) == 0;
         for (const std::string& w : c.want) want_eig += w.rfind(" Eigenvalue", 0) == 0;
         EXPECT_EQ(n_eig, want_eig > 0 ? want_eig : 1);
-        if (c.z == 10) EXPECT_TRUE(has_text(l, "level  [1S0]#1"));
+        if (c.z == 10) {
+            EXPECT_TRUE(has_text(l, "level  [1S0]#1"));
+        }
     }
     // 2J = 1 for six electrons: no configuration state function.
     JobDir job;

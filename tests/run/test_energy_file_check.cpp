@@ -2,10 +2,7 @@
 // of its read-back against the level of a later run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -24,28 +21,21 @@
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/run/energy_file_check.h"
+#include "tests/Prg_GenUtils/listing_fixture.h"
 
 namespace krv {
 namespace {
 
-class EnergyFile : public ::testing::Test {
+class EnergyFile : public test::ListingTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("krv_efile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        fio::close_all();
-        io_units = {};
-        Mod_TracErr = {};
+        ListingTest::SetUp();
         Mod_TracErr.track_alloc = 0;
-        listing_state = {};
         Mod_CfgList = {};
         Mod_ConfigParam = {};
         Mod_deforbit = {};
         level_state = {};
         run_options = {};
-        reopen_listing();
         // 1s2 2s2 2p*2 and 1s2 2s2 2p2, J = 0, Breit option "neg".
         const int kappas[] = {-1, -1, 1, -2};
         const int ns[] = {1, 2, 2, 2};
@@ -65,17 +55,9 @@ protected:
         Mod_ConfigParam.nconf = 2;
         run_options.nbreit = -1;
     }
-    void TearDown() override {
-        fio::close_all();
-        std::filesystem::remove_all(dir_);
-    }
-    void reopen_listing() {
-        fio::close_all();
-        ASSERT_EQ(fio::open(io_units.iout, (dir_ / "listing.f06").string(), fio::Status::Replace), 0);
-    }
     void write_file(bool unformatted) {
         run_options.lunform = unformatted;
-        path_ = (dir_ / "necj0_1.f08").string();
+        path_ = file("necj0_1.f08");
         ASSERT_EQ(fio::open(io_units.iba_fil, path_, fio::Status::Replace,
                             unformatted ? fio::Form::Unformatted : fio::Form::Formatted), 0);
         ENERAM_DET(6);
@@ -83,14 +65,12 @@ protected:
     }
     std::string listing_text() {
         fio::flush_all();
-        std::ifstream in(dir_ / "listing.f06");
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return dir_.read("listing.txt");
     }
     std::string file_bytes() {
         std::ifstream in(path_, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::filesystem::path dir_;
     std::string path_;
 };
 
@@ -184,7 +164,7 @@ TEST_F(EnergyFile, ReadBackChecks) {
 TEST_F(EnergyFile, StateFileHeaderRecord) {
     Mod_ConfigParam.ncfg_front = 4;
     Mod_ConfigParam.ncfg_types = 2;
-    const std::string p = (dir_ / "state.scr").string();
+    const std::string p = file("state.scr");
     ASSERT_EQ(fio::open(io_units.iscr0, p, fio::Status::Replace, fio::Form::Unformatted), 0);
     KEEPAM(io_units.iscr0);
     KEEPAM(io_units.iscr0);  // rewound first: still one record
