@@ -5,13 +5,16 @@
 // start-up path (KRVZOQ) and ends right after the first case's second input block.
 //
 // Per input: the working directory is emptied, the two files are written, the run state is
-// reset (KRVZOQ's first step), the file layer is confined to the working directory, scratch files go there too
-// (TMPDIR), and the directory is emptied again afterwards.  The fatal-stop exception is caught;
-// anything else (a logic error, a bounds failure, a sanitizer report) is left to end the
-// process, so that the fuzzer reports it.
+// reset (KRVZOQ's first step), the file layer is confined to the working directory, scratch
+// files go there too (TMPDIR), and the directory is emptied again afterwards.  The fatal-stop
+// exception is caught; anything else (a logic error, a bounds failure, a sanitizer report) is
+// left to end the process, so that the fuzzer reports it.
 //
 // The working directory is made under $KRV_FUZZ_TMP, else $TMPDIR, else /tmp, and removed when
 // the process ends normally.
+//
+// The page stamps and the CPU clock are fixed during an input (a stopped manual clock, one date),
+// so that an input takes the same path whenever it runs.
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +29,9 @@
 #include <vector>
 
 #include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/page_titles.h"
 #include "Prg_GenUtils/run_stop.h"
+#include "Prg_GenUtils/timers.h"
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "Prg_KWRVZOQ/run/run_hooks.h"
 
@@ -44,6 +49,9 @@ inline constexpr std::string_view kFixedDeck =
     "    :\n    n\n    10\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n"
     "    n\n    n\n    n\n    10\n    given\n    1s(2) 2s(2) 2p(6) :\nend\n    0 :\n    n\n"
     "**\n";
+
+// The date of every page stamp written during an input.
+inline DateTime fixed_date() { return DateTime{2005, 3, 19, 12, 0, 0}; }
 
 class Harness {
 public:
@@ -93,6 +101,8 @@ public:
         run_hooks.stop_after_case_input = true;
         run_hooks.internal_errors_escape = true;
         fio::set_confined(true);
+        set_date_time_source(&fixed_date);
+        use_manual_cpu_clock();
 
         // KRVZOQ starts with reset_run_state(): every input starts from the start-up state.
         int status = kExitFatal;
@@ -104,6 +114,8 @@ public:
 
         fio::reset_all();
         fio::set_confined(false);
+        set_date_time_source(nullptr);
+        set_cpu_clock(nullptr);
         run_hooks = {};
         std::filesystem::current_path(origin_);
         if (had_tmp)

@@ -50,9 +50,10 @@ touch "$stamp"
 max_len() { if [ "$1" = driver ]; then echo 512; else echo 4096; fi; }
 common() {
   # An input slower than 2 s (about fifty times the usual under the sanitizers) is written out
-  # as a slow unit and fails the run like a crash; 10 s is a hang.
+  # as a slow unit and fails the run like a crash; 10 s is a hang.  No timed corpus reloads: the
+  # same seed then gives the same inputs.
   echo -dict="$root/fuzz/deck.dict" -max_len="$(max_len "$1")" -timeout=10 -report_slow_units=2 \
-       -rss_limit_mb=4096 \
+       -rss_limit_mb=4096 -reload=0 \
        -close_fd_mask=1 -artifact_prefix="$tmp/artifacts_$1/" -print_final_stats=1
 }
 
