@@ -2,7 +2,8 @@
 // Runs the program on one input held in memory, the way the fuzz targets, the replay test and the
 // input benchmark need it: the bytes become the deck (with a fixed driver file) or the driver
 // file (with a fixed deck), in a working directory of their own; the run goes through the real
-// start-up path (KRVZOQ) and ends right after the first case's second input block.
+// start-up path (KRVZOQ) and ends right after the first case's second input block, or for the
+// SCF feed right after the first level's SCF input.
 //
 // Per input: the working directory is emptied, the two files are written, the run state is
 // reset (KRVZOQ's first step), the file layer is confined to the working directory, scratch
@@ -37,8 +38,10 @@
 
 namespace krv::fuzz {
 
-// What the input bytes stand for.
-enum class Feed { Deck, Driver };
+// What the input bytes stand for: the deck read up to the end of the first case's second input
+// block, the driver file, or the deck read on through the first case's level loop up to the end
+// of the first level's SCF input.
+enum class Feed { Deck, Driver, ScfDeck };
 
 // The fixed driver file of deck inputs and the fixed deck of driver-file inputs (the first case
 // of the example job); driver inputs that keep the base name "ne" reach it.
@@ -85,7 +88,7 @@ public:
     int run(Feed feed, const std::uint8_t* data, std::size_t size) {
         const std::string_view bytes(reinterpret_cast<const char*>(data), size);
         clear();
-        if (feed == Feed::Deck) {
+        if (feed != Feed::Driver) {
             write("krvzoq.dat", kFixedDriver);
             write(std::string(kFixedBase) + ".f05", bytes);
         } else {
@@ -98,7 +101,8 @@ public:
         const bool had_tmp = tmp != nullptr;
         ::setenv("TMPDIR", work_.c_str(), 1);
         std::filesystem::current_path(work_);
-        run_hooks.stop_after_case_input = true;
+        run_hooks.stop_after_case_input = feed != Feed::ScfDeck;
+        run_hooks.stop_after_scf_input = feed == Feed::ScfDeck;
         run_hooks.internal_errors_escape = true;
         fio::set_confined(true);
         set_date_time_source(&fixed_date);

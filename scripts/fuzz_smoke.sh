@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzz smoke run: builds the libFuzzer targets with clang 14 (AddressSanitizer + UBSan, bounds-
 # checked arrays) in build-fuzz, replays the seed corpus and the regression inputs, then fuzzes
-# each target for a fixed number of inputs.  Deterministic: the inputs of a target are shared
+# each target for a fixed number of inputs (fuzz_scf, which runs much further per input, for a
+# tenth of them).  Deterministic: the inputs of a target are shared
 # among FUZZ_JOBS processes, process k starting from seed FUZZ_SEED + k - 1 with its own copy of
 # the seeds.  Fails on any crash, sanitizer report, timeout or input slower than 2 s, and when a
 # job file appears outside the inputs' working directories.  Crash files and the grown corpora
@@ -9,6 +10,7 @@
 #
 #   FUZZ_RUNS   inputs per target after the replay (default 20000); FUZZ_RUNS=1000000 for the
 #               long run
+#   FUZZ_RUNS_SCF  inputs of fuzz_scf (default FUZZ_RUNS / 10)
 #   FUZZ_SEED   seed of the first process (default 1)
 #   FUZZ_JOBS   processes per target (default: half the processors, at most 8)
 #   FUZZ_KEEP   a directory to copy the grown corpora, logs and any crash files to
@@ -16,6 +18,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cxx="${FUZZ_CXX:-clang++-14}"
 runs="${FUZZ_RUNS:-20000}"
+runs_scf="${FUZZ_RUNS_SCF:-$(( runs / 10 ))}"
+[ "$runs_scf" -lt 1 ] && runs_scf=1
 seed="${FUZZ_SEED:-1}"
 ncpu="$(nproc)"
 default_jobs=$(( ncpu / 2 ))
@@ -31,7 +35,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DKRV_FUZZ=ON -DKRV_SANITIZE=ON -DKRV_TESTS=OFF -DKRV_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_deck --target fuzz_driver -j"$ncpu"
+cmake --build "$build" --target fuzz_deck --target fuzz_driver --target fuzz_scf -j"$ncpu"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/krv_fuzz_smoke.XXXXXX")"
 cleanup() {
@@ -59,7 +63,7 @@ common() {
 
 status=0
 # Replay: every seed and regression input once.
-for target in deck driver; do
+for target in deck driver scf; do
   mkdir -p "$tmp/artifacts_$target"
   replay=()
   for f in "$root/fuzz/corpus/$target"/* "$root/fuzz/regressions/$target"/*; do
@@ -76,12 +80,15 @@ for target in deck driver; do
 done
 [ $status -ne 0 ] && exit $status
 
-# Fuzzing: both targets, FUZZ_JOBS processes each, new inputs into temporary corpora only.
-per_job=$(( (runs + jobs - 1) / jobs ))
-echo "fuzzing: $runs inputs per target in $jobs process(es) each, seeds $seed..$(( seed + jobs - 1 ))"
+# Fuzzing: every target, FUZZ_JOBS processes each, new inputs into temporary corpora only.
+echo "fuzzing: $runs inputs per target ($runs_scf for fuzz_scf) in $jobs process(es) each," \
+     "seeds $seed..$(( seed + jobs - 1 ))"
 pids=()
 names=()
-for target in deck driver; do
+for target in deck driver scf; do
+  n="$runs"
+  [ "$target" = scf ] && n="$runs_scf"
+  per_job=$(( (n + jobs - 1) / jobs ))
   for k in $(seq 1 "$jobs"); do
     grown="$tmp/corpus_${target}_$k"
     mkdir -p "$grown"
@@ -102,7 +109,7 @@ for i in "${!pids[@]}"; do
     status=1
   fi
 done
-for target in deck driver; do
+for target in deck driver scf; do
   logs=("$tmp"/fuzz_"${target}"_*.log)
   stat() { { grep -hE "^stat::$1:" "${logs[@]}" || true; } | awk '{print $2}'; }
   execs="$(stat number_of_executed_units | awk '{s += $1} END {print s + 0}')"

@@ -7,6 +7,9 @@ struct RunHooks {
     // End the run normally right after the first case's second input block (particles,
     // configuration lists, angular momenta): nothing after the input is computed.
     bool stop_after_case_input = false;
+    // End the run normally right after the SCF input of the first level that reaches the SCF
+    // stage (eigenstate selection, SCF records or their read-back): no SCF iteration is run.
+    bool stop_after_scf_input = false;
     // Let an error that no reporter handled (an exception other than the fatal-stop one) leave
     // KRVZOQ instead of ending the run with the internal-error report, so that the harness sees
     // it as a fault.

@@ -11,6 +11,7 @@
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/input_scanner.h"
 #include "Prg_GenUtils/io_units.h"
+#include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/orbital_labels.h"
 #include "Prg_KWRVZOQ/modules/alloc_checks.h"
@@ -33,6 +34,7 @@
 #include "Prg_KWRVZOQ/modules/spl_options.h"
 #include "Prg_KWRVZOQ/modules/state_pair.h"
 #include "Prg_KWRVZOQ/run/run_files.h"
+#include "Prg_KWRVZOQ/run/run_hooks.h"
 
 namespace krv {
 
@@ -740,6 +742,8 @@ void SCF_STAGE_INPUT(int ilev) {
         set_masses(false);
     }
     INI_AT4(scf_control.nlec, scf_control.nec);
+    // A harness that looks only at the input ends the run here.
+    if (run_hooks.stop_after_scf_input) stop_run(kExitNormal);
 }
 
 void SCF_STAGE_RELEASE() {

@@ -61,7 +61,8 @@ TEST(FuzzInputs, ReplayCorpusAndRegressions) {
             std::size_t min_inputs;
         };
         for (const Feed& f : {Feed{"deck", krv::fuzz::Feed::Deck, 30},
-                              Feed{"driver", krv::fuzz::Feed::Driver, 10}}) {
+                              Feed{"driver", krv::fuzz::Feed::Driver, 10},
+                              Feed{"scf", krv::fuzz::Feed::ScfDeck, 20}}) {
             const std::vector<fs::path> files = inputs(f.name);
             EXPECT_GE(files.size(), f.min_inputs) << f.name;
             for (const fs::path& p : files) {
