@@ -4,7 +4,7 @@
 #include "LibNumRecip/numrecip.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_MathTRX/array_view.h"
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 
 namespace krv {
 

@@ -148,6 +148,15 @@ void listing(std::string_view line) {
     ++listing_state.nline;
 }
 
+void unit6_line(std::string_view line) {
+    if (io_units.iout == 6)
+        listing(line);
+    else if (fio::is_open(6))
+        fio::write_line(6, line);
+    else
+        fio::write_console(line);
+}
+
 void reset_trace_state() { Mod_TracErr = {}; }
 
 void set_orbital_label_source(OrbitalLabelFn fn) { orbital_label_source = fn; }

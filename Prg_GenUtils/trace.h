@@ -99,6 +99,9 @@ void set_orbital_label_source(OrbitalLabelFn fn);
 void listing(std::string_view line);
 // The same for a line made of several items: listing({" Error # ", fmt::I(status, 5), text}).
 void listing(std::initializer_list<std::string_view> items);
+// A free-format line addressed to unit 6: the listing when the listing is unit 6 (counted like
+// any listing line), else unit 6 when something has it open, else standard output.
+void unit6_line(std::string_view line);
 
 // Building blocks of the report layout, shared with the allocation checks.
 std::string routine_cell();                   // top of the stack, or "  MAIN" padded to 20

@@ -15,7 +15,7 @@
 #include "Prg_KWRVZOQ/radial/nucpot_bld.h"
 #include "Prg_KWRVZOQ/radial/one_electron.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 
 namespace {
 

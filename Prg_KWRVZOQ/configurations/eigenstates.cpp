@@ -44,16 +44,6 @@ std::string half_value(int j2, int w) {
     return (j2 % 2 != 0) ? fmt::I(j2, w) + "/2" : fmt::I(j2 / 2, w) + "  ";
 }
 
-// Free-format lines addressed to unit 6.
-void unit6_line(const std::string& line) {
-    if (io_units.iout == 6)
-        listing(line);
-    else if (fio::is_open(6))
-        fio::write_line(6, line);
-    else
-        fio::write_console(line);
-}
-
 // Open subshells of configuration ic in jj_cfgind order.
 struct OpenShells {
     FArray<int, 1> indorb{maxorb}, noc{maxorb}, nposc{maxorb};

@@ -28,16 +28,6 @@ constexpr int kEnerEal = 2;  // run_options.iener of the extended-average-level 
 // 512 MiB of 16-bit cells; a larger expansion is refused as too many jj configurations.
 constexpr long long kMaxJjCells = 1LL << 28;
 
-// Debug lines addressed to unit 6 (the listing under the default unit table).
-void unit6_line(const std::string& line) {
-    if (io_units.iout == 6)
-        listing(line);
-    else if (fio::is_open(6))
-        fio::write_line(6, line);
-    else
-        fio::write_console(line);
-}
-
 void exchange_orbitals(FArray<int16_t, 2>& norcfr, int ncfg, int t, int o) {
     if (t == o) return;
     Mod_CfgList_t& cl = Mod_CfgList;

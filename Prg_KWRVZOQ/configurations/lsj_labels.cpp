@@ -131,7 +131,7 @@ std::string right_justified(const std::string& s, std::size_t width) {
 double VLS2AM_ST(int n, int ndiff, const FArray<spin_orb_pair, 1>& detb, double w) {
     if (n < 1) {
         const std::string line = (fmt::ListLine() << " vls2am_st called with nel=" << n).str();
-        if (io_units.iout == 6) listing(line); else fio::write_line(6, line);
+        unit6_line(line);
         return 0.0;
     }
     if (ndiff > 2) return 0.0;

@@ -14,7 +14,7 @@
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/radial/ame2003_table.h"
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 
 namespace krv {
 

@@ -16,7 +16,7 @@
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/pair_density.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 
 namespace krv {
 namespace {

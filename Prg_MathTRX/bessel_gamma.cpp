@@ -1,6 +1,6 @@
 // Spherical Bessel functions, Bessel functions of fractional order, Gamma and the accelerated
 // alternating series.
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Prg_GenUtils/trace.h"
-#include "Prg_MathTRX/special_functions.h"
+#include "Prg_MathTRX/bessel_gamma.h"
 #include "tests/Prg_MathTRX/math_fixture.h"
 
 namespace krv {
