@@ -12,6 +12,7 @@
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
 #include "Prg_KWRVZOQ/modules/mod_mixing.h"
 #include "Prg_KWRVZOQ/modules/mod_opercof.h"
+#include "Prg_KWRVZOQ/modules/mod_orbsort.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/mod_scfpot.h"
@@ -43,6 +44,7 @@ void reset_modules() {
     cofang_counts = {};
     Mod_ScfPot = {};
     Mod_ScfState = {};
+    Mod_OrbSort = {};
     scf_control = {};
     scf_misc = {};
     scf_steps = {};
