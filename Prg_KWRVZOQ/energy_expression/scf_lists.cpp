@@ -23,6 +23,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_configparam.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
+#include "Prg_KWRVZOQ/modules/mod_orbsort.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
 #include "Prg_KWRVZOQ/modules/mod_scfstate.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
@@ -41,9 +42,12 @@ constexpr int kCoupling1 = 1;  // icoupl value whose subshell capacity is 4|kapp
 
 bool excluded(int c) { return (Mod_CfgList.avoid_cfg(c) & 1) != 0; }
 
-// The number in the current orbital order of an orbital numbered in the file's order.  The
-// orbitals are not reordered before the SCF yet, so both orders agree.
-int current_orbital(int file_orbital) { return file_orbital; }
+// The number in the current orbital order of an orbital numbered in the file's order (0, an
+// empty slot, stays 0).  Before the canonical ordering of the SCF stage both orders agree.
+int current_orbital(int file_orbital) {
+    if (!level_state.lorb_sorted || file_orbital < 1 || file_orbital > maxorb) return file_orbital;
+    return Mod_OrbSort.iorb_newpos(file_orbital);
+}
 
 [[noreturn]] void read_failure() {
     WR_ERM(true, true, " Error when reading file iba_fil (record missing or damaged)");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Prg_KWRVZOQ/energy_expression/scf_lists.h"
+#include "Prg_KWRVZOQ/modules/mod_orbsort.h"
 #include "tests/energy_expression/scf_fixture.h"
 
 namespace krv {
@@ -200,6 +201,27 @@ TEST_F(ScfLists, CanonicalOrbitalForms) {
                     EXPECT_EQ(orbitals(Mod_CofAng.cofcoul(at)), c.want) << c.tag << " entry " << at;
                     EXPECT_EQ(Mod_CofAng.cofcoul(at).k, c.want_k);
                 }
+    }
+}
+
+TEST_F(ScfLists, FileNumbersFollowTheCanonicalOrder) {
+    // The file numbers 2p* and 2p the other way round: its orbital 2 is now orbital 3.  Labels
+    // name the current orbitals, numbers go through the ordering's map.
+    for (bool unf : {false, true}) {
+        SCOPED_TRACE(unf);
+        fresh();
+        helium_1s2p();
+        level_state.lorb_sorted = true;
+        for (int i = 1; i <= maxorb; ++i) Mod_OrbSort.iorb_newpos(i) = i;
+        Mod_OrbSort.iorb_newpos(2) = 3;
+        Mod_OrbSort.iorb_newpos(3) = 2;
+        const int slots[4] = {1, 3, 1, 2};  // current numbers
+        FileEntry e{'r', 0.5, 1, 2, 1, {1, 3, 1, 2}};
+        if (unf)
+            for (int s = 0; s < 4; ++s) e.o[s] = slots[s] == 1 ? 1 : 5 - slots[s];
+        energy_file({e}, {}, {}, unf);
+        run(0);
+        EXPECT_EQ(orbitals(Mod_CofAng.cofcoul(1)), (std::vector<int>{1, 3, 1, 2}));
     }
 }
 
