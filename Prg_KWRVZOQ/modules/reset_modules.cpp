@@ -10,6 +10,7 @@
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
+#include "Prg_KWRVZOQ/modules/mod_mixing.h"
 #include "Prg_KWRVZOQ/modules/mod_opercof.h"
 #include "Prg_KWRVZOQ/modules/mod_orbsort.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
@@ -53,6 +54,8 @@ void reset_modules() {
     run_options = {};
     run_files = {};
     solver_state = {};
+    energy_bracket = {};
+    free_tail = {};
     spl_options = {};
     rci_basis = {};
     Mod_OperCof = {};
@@ -60,6 +63,7 @@ void reset_modules() {
     Mod_LevLoop = {};
     eig_loop = {};
     lev_store = {};
+    mixing_state = {};
 }
 
 }  // namespace krv
