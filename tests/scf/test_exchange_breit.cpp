@@ -12,7 +12,7 @@
 #include "Prg_GenUtils/run_stop.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
-#include "tests/scf/scf_fixture.h"
+#include "tests/scf/scf_terms_fixture.h"
 
 namespace krv::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "Prg_KWRVZOQ/radial/one_electron.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
-#include "tests/scf/scf_fixture.h"
+#include "tests/scf/scf_terms_fixture.h"
 
 namespace krv::test {
 namespace {
