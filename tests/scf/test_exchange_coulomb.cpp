@@ -50,7 +50,8 @@ TEST_F(CoulombExchange, AverageTermsTakeTheMultipolesOfTheRightParity) {
         EXPECT_LT(series_gap(c.a), 2e-3);
         EXPECT_LT(series_gap(c.b), 2e-3);
         for (int x = 1; x <= kNorb; ++x) {
-            if (x != c.a && x != c.b) EXPECT_EQ(column_size(x), 0.0) << x;
+            if (x == c.a || x == c.b) continue;
+            EXPECT_EQ(column_size(x), 0.0) << x;
         }
     }
 }
