@@ -79,6 +79,12 @@ struct Mod_CofAng_t {
     FArray<cofcoul_rec, 1> cofcoul;
     FArray<cofbreit_rec, 1> cofbreit;
     FArray<cofcoul_rec, 1> cofret;
+    // Unscaled copies of the coefficients that the mixing step holds multiplied by c_i c_j (the
+    // R^k and one-electron entries of cofcoul, both of cofbreit, cofret).  Every rescaling starts
+    // from these, so a CSF whose coefficient passes through 0 keeps its entries.
+    FArray<double, 1> cofcoul_plain;   // (nbint); entries nb_fkgk+1..nbint used
+    FArray<double, 2> cofbreit_plain;  // (2, nbmag_st)
+    FArray<double, 1> cofret_plain;    // (nb_cofret)
     // Average-level tables (AVEKRV_ALOC sizes and indexes them, AVEKRV fills them).
     FArray<int32_t, 2> nplfg;   // (norb, norb): a <= b F^k start, a > b G^k start minus kmin/2
     FArray<double, 1> afgk;     // (maxcoa) F^k and G^k coefficients

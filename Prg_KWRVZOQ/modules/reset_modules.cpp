@@ -11,7 +11,9 @@
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
+#include "Prg_KWRVZOQ/modules/mod_mixing.h"
 #include "Prg_KWRVZOQ/modules/mod_opercof.h"
+#include "Prg_KWRVZOQ/modules/mod_orbsort.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/mod_scfpot.h"
@@ -43,6 +45,7 @@ void reset_modules() {
     cofang_counts = {};
     Mod_ScfPot = {};
     Mod_ScfState = {};
+    Mod_OrbSort = {};
     scf_control = {};
     scf_misc = {};
     scf_steps = {};
@@ -60,6 +63,7 @@ void reset_modules() {
     Mod_LevLoop = {};
     eig_loop = {};
     lev_store = {};
+    mixing_state = {};
 }
 
 }  // namespace krv
