@@ -54,6 +54,8 @@ void reset_modules() {
     run_options = {};
     run_files = {};
     solver_state = {};
+    energy_bracket = {};
+    free_tail = {};
     spl_options = {};
     rci_basis = {};
     Mod_OperCof = {};

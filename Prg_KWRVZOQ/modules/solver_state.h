@@ -31,4 +31,26 @@ struct solver_state_t {
 };
 inline solver_state_t solver_state;
 
+// energy_bracket: the bracket and secant records of the energy adjustment (SATPOT, SATNOD,
+// SATENE); SATPOT opens it afresh at the start of every solver call.
+struct energy_bracket_t {
+    double einf = 0.0;   // lower bound of the energy
+    double esup = 0.0;   // upper bound; >= 0: none found yet
+    double etry = 0.0;   // effective potential at the last point in use (SATPOT)
+    double e_pos = 0.5;  // energy of the last positive correction (0.5: none)
+    double de_pos = 0.0; //   and the correction
+    double e_neg = 0.5;  // energy of the last negative correction (0.5: none)
+    double de_neg = 0.0; //   and the correction
+    double emin = 0.0;   // lowest admissible energy
+    double vmin = 0.0;   // minimum of the effective potential, or the hydrogen-like floor
+};
+inline energy_bracket_t energy_bracket;
+
+// free_tail: the continuum solver's potential beyond the grid, alpha V(r) = sum_k c[k] r^-k
+// (k = 1..10, already alpha-scaled), filled by its caller.
+struct free_tail_t {
+    double c[11] = {};  // c[1..10]; c[0] unused
+};
+inline free_tail_t free_tail;
+
 }  // namespace krv

@@ -431,6 +431,7 @@ bool read_scf_block(FArray<int, 1>& ido, FArray<double, 1>& zhyd, int& ido_def) 
     }
     if (ido_def <= 0) ido_def = 1;
     if (c.nsat_max <= 0) c.nsat_max = kDefaultNsatMax;
+    solver_state.max_eadj = c.nsat_max;
     if (c.sw_acc != 0) c.sw_acc = 1;
     c.ido_def = ido_def;
     // A counted error pending here still lets the whole block be read and the SCF-input file be
@@ -673,6 +674,8 @@ void READ_SCF_INPUT(FArray<int, 1>& ido, FArray<double, 1>& zhyd) {
     c.nec = r.i4();
     c.sw_dw = r.i4();
     c.nsat_max = r.i4();
+    if (c.nsat_max <= 0) c.nsat_max = kDefaultNsatMax;
+    solver_state.max_eadj = c.nsat_max;
     scf_misc.iprt_int = r.i4();
     c.sw_acc = r.i4();
     c.nbstep = r.i4();

@@ -673,8 +673,28 @@ TEST_F(ScfInput, OmittedKindAndStepLimitKeepThePreviousLevels) {
         EXPECT_EQ(scf_control.ido_def, st.ido_def);
         EXPECT_EQ(Mod_ScfState.ido(1), st.ido_def);
         EXPECT_EQ(scf_control.nsat_max, st.nsat_max);
+        EXPECT_EQ(solver_state.max_eadj, st.nsat_max);
         SCF_STAGE_RELEASE();
     }
+    EXPECT_EQ(Mod_TracErr.nerr, 0) << listing_text();
+}
+
+// The step limit reaches the solvers on the first pass and again when a later pass replays the
+// level's SCF-input file.
+TEST_F(ScfInput, StepLimitReachesTheSolversOnEveryPass) {
+    helium();
+    Scf one;
+    one.iscf = "0 1 0 0 0 25 :";
+    deck(one.text());
+    SCF_STAGE_INPUT(1);
+    EXPECT_EQ(solver_state.max_eadj, 25);
+    SCF_STAGE_RELEASE();
+    solver_state.max_eadj = 7;
+    eig_loop.lfirst_lev(1) = 0;
+    eig_loop.ipass = 2;
+    SCF_STAGE_INPUT(1);
+    EXPECT_EQ(solver_state.max_eadj, 25);
+    SCF_STAGE_RELEASE();
     EXPECT_EQ(Mod_TracErr.nerr, 0) << listing_text();
 }
 
