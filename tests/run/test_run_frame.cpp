@@ -167,6 +167,19 @@ TEST(RunFrame, InterruptedRunClosesItsFiles) {
     }
 }
 
+// With the listing on another unit, the free-format "unit 6" lines go to standard output, as an
+// unopened unit 6 does in gfortran; no file fort.6 appears.
+TEST(RunFrame, UnitSixIsStandardOutput) {
+    JobDir job;
+    krv::test::write_job(job, "    15 16 17 18 19 19 60 ne\n    100\n", "ne",
+                         "*t01 only case\n" + case_input() + "**\n");
+    const RunResult r = job.run();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(job.exists("fort.6"));
+    EXPECT_TRUE(contains(r.out, "  amnuc=")) << r.out;
+    EXPECT_FALSE(contains(job.read("ne.f06"), "  amnuc="));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Three cases: one title record each on the results file, one CPU line each on the listing.
 
