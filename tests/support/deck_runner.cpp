@@ -195,7 +195,8 @@ std::string mask_listing(std::string_view listing) {
         if (std::regex_match(line, m, date_line))
             out += m[1].str() + "##-###-#### ##:##:##" + m[2].str();
         else if (line.find("CPU Time") != std::string::npos ||
-                 line.find("CPU time") != std::string::npos)
+                 line.find("CPU time") != std::string::npos ||
+                 line.find("cpu time") != std::string::npos)
             out += mask_numbers(line);
         else
             out += line;
