@@ -21,6 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Prg_GenUtils/io_units.h"
+#include "Prg_GenUtils/run_stop.h"
+
 namespace krv::fio {
 
 static_assert(std::endian::native == std::endian::little,
@@ -37,15 +40,31 @@ enum class Mode { Idle, Reading, Writing };
 struct Unit {
     std::FILE* fp = nullptr;
     std::string name;
+    int number = 0;
     Form form = Form::Formatted;
     bool scratch = false;
+    bool regular = true;       // a regular file: truncation and positioning apply
+    bool preconnected = false; // standard input, output or error: never closed here
+    bool read_only = false;    // an input file opened for reading only
+    bool written = false;      // something was written since the open
     Mode mode = Mode::Idle;
     long long pos = 0;      // byte offset of the next record
     long long size = 0;     // file size, valid while reading
     bool at_end = false;    // an end of file has been read
     bool failed = false;    // a write or flush failed
+    int err = 0;            // errno of the failure
     std::vector<char> buffer;
 };
+
+// The write-failure hook: the countdown-th record on unit fails with err.
+struct FailHook {
+    int unit = -1;
+    int countdown = 0;
+    int err = 0;
+};
+FailHook g_fail_hook;
+bool g_stopping = false;  // write_failure_stop is closing the units
+OpenFailure g_open_failure;
 
 std::map<int, Unit>& units() {
     static std::map<int, Unit> table;
@@ -57,6 +76,46 @@ bool g_confined = false;
 Unit* find(int unit) {
     auto it = units().find(unit);
     return it == units().end() ? nullptr : &it->second;
+}
+
+// Records a failure of the unit and ends the run (once; while the run is being ended the
+// failure is only recorded, and reported by the closing loop).
+void fail(Unit& u, int err) {
+    if (u.failed) return;
+    u.failed = true;
+    u.err = err != 0 ? err : EIO;
+    if (!g_stopping) write_failure_stop(u.number, u.err);
+}
+
+// fflush with the failure path.
+void flush_checked(Unit& u) {
+    if (!u.fp) return;
+    errno = 0;
+    // A failure met by a flush elsewhere (fflush(NULL)) leaves only the stream's error flag.
+    if (std::fflush(u.fp) != 0 || (u.written && std::ferror(u.fp))) fail(u, errno);
+}
+
+// Standard streams of the units that are connected without an OPEN.
+std::FILE* preconnected_stream(int unit, bool for_write) {
+    if (for_write) {
+        if (unit == 6) return stdout;
+        if (unit == 0) return stderr;
+        return nullptr;
+    }
+    return unit == 5 ? stdin : nullptr;
+}
+
+Unit* preconnect(int unit, Form form, bool for_write) {
+    std::FILE* fp = preconnected_stream(unit, for_write);
+    if (!fp) return nullptr;
+    Unit u;
+    u.fp = fp;
+    u.number = unit;
+    u.form = form;
+    u.regular = false;
+    u.preconnected = true;
+    u.name = unit == 5 ? "standard input" : unit == 6 ? "standard output" : "standard error";
+    return &units().insert_or_assign(unit, std::move(u)).first->second;
 }
 
 std::string trim_name(std::string_view name) {
@@ -81,6 +140,7 @@ bool refused_by_confinement(const std::string& path) {
 int iostat_from_errno(int err) {
     if (err == ENOENT || err == ENOTDIR) return kIostatMissing;
     if (err == EEXIST) return kIostatNewExists;
+    if (err == EACCES || err == EPERM || err == EROFS) return kIostatDenied;
     return kIostatMismatch;
 }
 
@@ -94,6 +154,7 @@ void check_form(const Unit& u, Form form, int unit) {
 // Connects the unit for a write when it is not open yet (gfortran's implicit "fort.<unit>").
 Unit* unit_for_write(int unit, Form form) {
     Unit* u = find(unit);
+    if (!u) u = preconnect(unit, form, true);
     if (!u) {
         if (open(unit, "", Status::Unknown, form) != 0) return nullptr;
         u = find(unit);
@@ -104,23 +165,38 @@ Unit* unit_for_write(int unit, Form form) {
 
 Unit* unit_for_read(int unit, Form form) {
     Unit* u = find(unit);
+    if (!u) u = preconnect(unit, form, false);
     if (u) check_form(*u, form, unit);
     return u;
 }
 
+// The hook's countdown: true when this record is the one that fails.
+bool hooked_failure(const Unit& u) {
+    if (g_fail_hook.unit != u.number || g_fail_hook.countdown <= 0) return false;
+    if (--g_fail_hook.countdown > 0) return false;
+    g_fail_hook.unit = -1;
+    return true;
+}
+
 void begin_write(Unit& u) {
     if (u.mode == Mode::Writing) return;
-    if (std::fflush(u.fp) != 0) u.failed = true;
-    if (::ftruncate(::fileno(u.fp), static_cast<off_t>(u.pos)) != 0) u.failed = true;
-    if (::fseeko(u.fp, static_cast<off_t>(u.pos), SEEK_SET) != 0) u.failed = true;
+    if (u.read_only) fail(u, EACCES);
     u.mode = Mode::Writing;
     u.at_end = false;
+    u.written = true;
+    if (!u.regular) return;  // a device or a pipe: written where it stands
+    flush_checked(u);
+    errno = 0;
+    if (::ftruncate(::fileno(u.fp), static_cast<off_t>(u.pos)) != 0) fail(u, errno);
+    errno = 0;
+    if (::fseeko(u.fp, static_cast<off_t>(u.pos), SEEK_SET) != 0) fail(u, errno);
     // A last formatted record read without its newline is still a whole record: end it before
     // the next one is written.
     if (u.form == Form::Formatted && u.pos > 0) {
         char last = '\n';
         if (::pread(::fileno(u.fp), &last, 1, static_cast<off_t>(u.pos - 1)) == 1 && last != '\n') {
-            if (std::fputc('\n', u.fp) == EOF) u.failed = true;
+            errno = 0;
+            if (std::fputc('\n', u.fp) == EOF) fail(u, errno);
             ++u.pos;
         }
     }
@@ -128,7 +204,12 @@ void begin_write(Unit& u) {
 
 void begin_read(Unit& u) {
     if (u.mode == Mode::Reading) return;
-    if (u.mode == Mode::Writing && std::fflush(u.fp) != 0) u.failed = true;
+    if (u.mode == Mode::Writing) flush_checked(u);
+    if (!u.regular) {
+        u.mode = Mode::Reading;
+        u.size = std::numeric_limits<long long>::max();
+        return;
+    }
     ::fseeko(u.fp, static_cast<off_t>(u.pos), SEEK_SET);
     struct stat st {};
     u.size = ::fstat(::fileno(u.fp), &st) == 0 ? static_cast<long long>(st.st_size) : u.pos;
@@ -137,7 +218,7 @@ void begin_read(Unit& u) {
 
 // Moves the stream to an absolute offset; the next access decides the mode again.
 void reposition(Unit& u, long long pos) {
-    if (u.mode == Mode::Writing && std::fflush(u.fp) != 0) u.failed = true;
+    if (u.mode == Mode::Writing) flush_checked(u);
     ::fseeko(u.fp, static_cast<off_t>(pos), SEEK_SET);
     u.pos = pos;
     u.mode = Mode::Idle;
@@ -146,7 +227,8 @@ void reposition(Unit& u, long long pos) {
 
 void write_bytes(Unit& u, const void* p, std::size_t n) {
     if (n == 0) return;
-    if (std::fwrite(p, 1, n, u.fp) != n) u.failed = true;
+    errno = 0;
+    if (std::fwrite(p, 1, n, u.fp) != n) fail(u, errno);
     u.pos += static_cast<long long>(n);
 }
 
@@ -234,15 +316,24 @@ long long previous_line_start(int fd, long long pos) {
 int open_stream(Unit& u, const std::string& path, Status status) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return kIostatMismatch;
+    if (exists && S_ISDIR(st.st_mode)) {
+        g_open_failure.err = EISDIR;
+        return kIostatMismatch;
+    }
     const char* mode = nullptr;
     switch (status) {
     case Status::Old:
-        if (!exists) return kIostatMissing;
+        if (!exists) {
+            g_open_failure.err = ENOENT;
+            return kIostatMissing;
+        }
         mode = "r+b";
         break;
     case Status::New:
-        if (exists) return kIostatNewExists;
+        if (exists) {
+            g_open_failure.err = EEXIST;
+            return kIostatNewExists;
+        }
         mode = "w+bx";
         break;
     case Status::Unknown:
@@ -256,9 +347,20 @@ int open_stream(Unit& u, const std::string& path, Status status) {
     }
     errno = 0;
     u.fp = std::fopen(path.c_str(), mode);
-    if (!u.fp && exists && (errno == EACCES || errno == EROFS) && mode[0] == 'r')
-        u.fp = std::fopen(path.c_str(), "rb");  // read-only file: reading still works
-    if (!u.fp) return iostat_from_errno(errno);
+    // A read-only file serves a unit that is only read (STATUS=OLD: the deck, an input file); a
+    // unit that is opened to be written must be able to write, or a stale file would pass for a
+    // new one.
+    if (!u.fp && exists && (errno == EACCES || errno == EPERM || errno == EROFS) &&
+        status == Status::Old) {
+        u.fp = std::fopen(path.c_str(), "rb");
+        u.read_only = u.fp != nullptr;
+    }
+    if (!u.fp) {
+        g_open_failure.err = errno;
+        return iostat_from_errno(errno);
+    }
+    struct stat fst {};
+    u.regular = ::fstat(::fileno(u.fp), &fst) == 0 && S_ISREG(fst.st_mode);
     return 0;
 }
 
@@ -269,7 +371,11 @@ int open_scratch(Unit& u, int unit) {
     std::vector<char> templ(path.begin(), path.end());
     templ.push_back('\0');
     const int fd = ::mkstemp(templ.data());
-    if (fd < 0) return iostat_from_errno(errno);
+    g_open_failure.name = templ.data();
+    if (fd < 0) {
+        g_open_failure.err = errno;
+        return iostat_from_errno(errno);
+    }
     u.fp = ::fdopen(fd, "w+b");
     if (!u.fp) {
         ::close(fd);
@@ -283,32 +389,107 @@ int open_scratch(Unit& u, int unit) {
     return 0;
 }
 
+// Flushes and closes the stream; a failure of either ends the run (after the stream is gone, so
+// the closing loop of the fatal path does not meet it again).
 void close_unit(Unit& u, bool remove) {
     if (u.fp) {
-        if (std::fflush(u.fp) != 0) u.failed = true;
-        std::fclose(u.fp);
+        std::FILE* fp = u.fp;
         u.fp = nullptr;
+        errno = 0;
+        int err = 0;
+        if (std::fflush(fp) != 0 || (u.written && std::ferror(fp))) err = errno != 0 ? errno : EIO;
+        if (u.preconnected) {
+            if (err != 0) fail(u, err);
+            return;
+        }
+        errno = 0;
+        if (std::fclose(fp) != 0 && err == 0) err = errno;
+        if (remove && !u.scratch) ::unlink(u.name.c_str());
+        if (err != 0) fail(u, err);
+        return;
     }
     if (remove && !u.scratch) ::unlink(u.name.c_str());
 }
 
+// Closes every stream without a report (the run reset).
+void close_quietly(Unit& u) {
+    if (!u.fp) return;
+    std::fflush(u.fp);
+    if (!u.preconnected) std::fclose(u.fp);
+    u.fp = nullptr;
+}
+
+std::string failure_line(const std::string& name, int unit, int err) {
+    return " Error when writing file " + name + " (unit " + std::to_string(unit) +
+           "): " + std::strerror(err != 0 ? err : EIO);
+}
+
+void to_stderr(const std::string& line) {
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
+
+[[noreturn]] void write_failure_stop(int unit, int err) {
+    g_stopping = true;
+    constexpr const char* kEnd = " FATAL ERROR JOB ENDED: the output of this run is incomplete";
+    Unit* u = find(unit);
+    const std::string name = u ? u->name : "fort." + std::to_string(unit);
+    if (u) {
+        u->failed = true;
+        u->err = err != 0 ? err : EIO;
+    }
+    const std::string line = failure_line(name, unit, err);
+    to_stderr(line);
+    to_stderr(kEnd);
+    // The listing says it too, when it is another unit that still works.
+    if (Unit* l = find(io_units.iout); l && l != u && l->fp && !l->failed && !l->preconnected) {
+        begin_write(*l);
+        for (const std::string& text : {std::string(), line, std::string(kEnd)}) {
+            write_bytes(*l, text.data(), text.size());
+            write_bytes(*l, "\n", 1);
+        }
+    }
+    // Close what can be closed; a further failure is reported on standard error.
+    for (auto& [n, v] : units()) {
+        const bool before = v.failed;
+        close_unit(v, false);
+        if (v.failed && !before) to_stderr(failure_line(v.name, n, v.err));
+    }
+    units().clear();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    g_stopping = false;
+    throw RunStop{kExitFatal};
+}
+
+void fail_nth_write(int unit, int n, int err) {
+    g_fail_hook = n > 0 ? FailHook{unit, n, err} : FailHook{};
+}
+
+const OpenFailure& last_open_failure() { return g_open_failure; }
 
 int open(int unit, std::string_view name, Status status, Form form) {
     close(unit);
+    g_open_failure = {};
     Unit u;
     u.form = form;
+    u.number = unit;
     int ios = 0;
     if (status == Status::Scratch) {
         ios = open_scratch(u, unit);
     } else {
         std::string path = trim_name(name);
         if (path.empty()) path = "fort." + std::to_string(unit);
+        g_open_failure.name = path;
         if (refused_by_confinement(path)) return kIostatMismatch;
         u.name = path;
         ios = open_stream(u, path, status);
     }
     if (ios != 0) return ios;
+    g_open_failure = {};
     u.buffer.resize(kStreamBuffer);
     std::setvbuf(u.fp, u.buffer.data(), _IOFBF, u.buffer.size());
     // Moving the vector keeps its storage, so the stream buffer stays valid in the table.
@@ -324,18 +505,32 @@ void close(int unit, Disposition disp) {
 }
 
 void close_all() {
+    // Flushed first, the listing last, so that a failure of another unit still reaches it.
+    for (auto& [n, u] : units())
+        if (n != io_units.iout) flush_checked(u);
+    if (Unit* l = find(io_units.iout)) flush_checked(*l);
     for (auto& [n, u] : units()) close_unit(u, false);
     units().clear();
     std::fflush(stdout);
 }
 
 void flush_all() {
-    for (auto& [n, u] : units())
-        if (u.fp && std::fflush(u.fp) != 0) u.failed = true;
+    for (auto& [n, u] : units()) flush_checked(u);
     std::fflush(stdout);
 }
 
-void reset_all() { close_all(); }
+void flush(int unit) {
+    if (Unit* u = find(unit)) flush_checked(*u);
+}
+
+void reset_all() {
+    for (auto& [n, u] : units()) close_quietly(u);
+    units().clear();
+    std::fflush(stdout);
+    g_fail_hook = {};
+    g_stopping = false;
+    g_open_failure = {};
+}
 
 bool write_failed(int unit) {
     const Unit* u = find(unit);
@@ -353,8 +548,8 @@ void backspace(int unit) {
         u->at_end = false;
         return;
     }
-    if (u->mode == Mode::Writing && std::fflush(u->fp) != 0) u->failed = true;
-    if (u->pos == 0) return;
+    if (u->mode == Mode::Writing) flush_checked(*u);
+    if (u->pos == 0 || !u->regular) return;
     const int fd = ::fileno(u->fp);
     long long start = 0;
     if (u->form == Form::Unformatted) {
@@ -395,6 +590,7 @@ void write_console(std::string_view line) {
 void write_line(int unit, std::string_view line) {
     Unit* u = unit_for_write(unit, Form::Formatted);
     if (!u) return;
+    if (hooked_failure(*u)) fail(*u, g_fail_hook.err);
     begin_write(*u);
     write_bytes(*u, line.data(), line.size());
     write_bytes(*u, "\n", 1);
@@ -466,6 +662,7 @@ void RecordWriter::write() {
         throw std::length_error("unformatted record longer than 2 GiB");
     Unit* u = unit_for_write(unit_, Form::Unformatted);
     if (u) {
+        if (hooked_failure(*u)) fail(*u, g_fail_hook.err);
         begin_write(*u);
         unsigned char m[kMarkerBytes];
         put_marker(m, static_cast<uint32_t>(buf_.size()));

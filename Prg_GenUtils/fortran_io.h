@@ -4,6 +4,14 @@
 // little-endian length markers before and after each record, as gfortran writes them.
 //
 // Every subsystem opens, reads and writes files only through this layer.
+//
+// A write that does not reach its file ends the run.  Every failed write, flush or close of a
+// unit (listing, results file, kept files, scratch files) goes to write_failure_stop: standard
+// error (and the listing, when it is another unit) names the file and the system's reason, every
+// unit is closed as far as it can be, and RunStop{kExitFatal} is thrown.  Callers need no checks
+// of their own; flush(unit) makes the disk state known at a point of the caller's choosing, and
+// a failure found there ends the run the same way.
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +30,7 @@ constexpr int kIostatMissing = 29;     // STATUS=OLD and the file does not exist
 constexpr int kIostatOtherOpen = 107;  // reserved: another "file exists" code
 constexpr int kIostatEnd = -1;         // end of file on read
 constexpr int kIostatDamaged = 5017;   // unformatted record framing damaged (bad length marker)
+constexpr int kIostatDenied = 5000;    // no permission: the file or its directory is read-only
 
 // OPEN.  name is ignored for Scratch (a temporary file in $TMPDIR, or in the working directory
 // when TMPDIR is not set, removed from the directory at once and gone when closed); an empty name
@@ -29,11 +38,24 @@ constexpr int kIostatDamaged = 5017;   // unformatted record framing damaged (ba
 // name are dropped.  The file is positioned at its start.  Returns the iostat: 0 on success, one
 // of the codes above otherwise (kIostatMismatch also for a directory, a name refused by the
 // confinement or a file that cannot be opened).  Reopening an open unit closes it first.
+// Every status but Old opens the file for writing: an existing file that cannot be written is
+// refused (kIostatDenied for EACCES, EPERM and EROFS), never reopened for reading only.  Old
+// opens for reading and writing, or for reading only when the file is read-only (a write on
+// it then fails).
 int open(int unit, std::string_view name, Status status, Form form = Form::Formatted);
+// The file name and the system's errno of the last open that failed ("" and 0 when the failure
+// had no system reason, e.g. STATUS=NEW on an existing file).
+struct OpenFailure {
+    std::string name;
+    int err = 0;
+};
+const OpenFailure& last_open_failure();
 // CLOSE (scratch files are always deleted).  Closing a unit that is not open does nothing.
+// A failed flush or close of the unit ends the run (write_failure_stop).
 void close(int unit, Disposition disp = Disposition::Keep);
-void close_all();  // flush and close every unit (orderly stop)
-void flush_all();
+void close_all();  // flush and close every unit (orderly stop); a failure ends the run
+void flush_all();  // flush every unit; a failure ends the run
+void flush(int unit);  // flush one unit (nothing when it is not open); a failure ends the run
 void rewind(int unit);
 // BACKSPACE one record (formatted or unformatted); after an end of file it steps back over the
 // end of file only, so that a following write appends.
@@ -43,13 +65,29 @@ bool is_open(int unit);
 std::string inquire_name(int unit);
 bool file_exists(std::string_view name);
 // Detach every unit from the table without removing any named file (used by the run reset and
-// the test resets): pending output is flushed, the streams closed, scratch files vanish.
+// the test resets): pending output is flushed, the streams closed, scratch files vanish.  Never
+// reports a failure; also clears the write-failure hook.
 void reset_all();
-// True when a write or flush on the unit failed (disk full, read-only file, ...).
+// True when a write or flush on the unit failed (disk full, read-only file, ...).  As a failure
+// ends the run at once, this is true only while write_failure_stop is closing the units.
 bool write_failed(int unit);
 
-// Standard output / standard error "units": unit 6 is a file like any other in this program;
-// console lines go through these.
+// The fatal path of a failed write (called by the layer itself; other code may call it for a
+// failure it finds on a unit, with the system's errno).  Writes on standard error
+//     " Error when writing file <name> (unit <n>): <system reason>"
+//     " FATAL ERROR JOB ENDED: the output of this run is incomplete"
+// and the same two lines on the listing (unit io_units.iout) when that is another unit and can
+// still be written; then flushes and closes every unit, reporting any further failure on
+// standard error, and throws RunStop{kExitFatal}.
+[[noreturn]] void write_failure_stop(int unit, int err);
+
+// Test hook: the n-th record written on the unit from now on (n >= 1; write_line or
+// RecordWriter::write) fails with the system error err, as a full disk would.  n = 0 clears the
+// hook; reset_all clears it too.
+void fail_nth_write(int unit, int n, int err = ENOSPC);
+
+// Console lines (standard output).  A unit that is not open is connected as in gfortran: unit 6
+// writes on standard output, unit 0 on standard error, unit 5 reads standard input.
 void write_console(std::string_view line);
 
 // ---- formatted records ----

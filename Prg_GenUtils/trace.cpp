@@ -432,6 +432,7 @@ void WR_OPEN(int unit, int status) {
     case fio::kIostatMismatch: reason = "OPEN specifier does not match file attribute"; break;
     case fio::kIostatMissing: reason = "File with given name does not exist"; break;
     case fio::kIostatOtherOpen: reason = "File exist and STATUS=NEW was specified on OPEN"; break;
+    case fio::kIostatDenied: reason = "No permission to open the file as asked (read-only?)"; break;
     default: reason = "Undecoded status error in OPEN, see your library manual"; break;
     }
     constexpr int kReasonWidth = 55;
@@ -452,7 +453,21 @@ void WR_OPEN(int unit, int status) {
     } else {
         listing(" was not open ");
     }
+    write_file_line(fio::last_open_failure().name, fio::last_open_failure().err);
     WR_TRACE(true, true);
+}
+
+void write_file_line(std::string_view name, int err) {
+    if (name.empty())
+        return;
+    std::string line = " File: ";
+    line += name;
+    if (err != 0) {
+        line += " (";
+        line += std::strerror(err);
+        line += ")";
+    }
+    listing(line);
 }
 
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,

@@ -84,7 +84,11 @@ void WR_ERO(bool fatal, bool print, int iorb, std::string_view message);
 void WR_TRACE(bool fatal, bool print);
 [[noreturn]] void WR_TRMATH();
 void WR_ALLOC(std::string_view names, int status);
+// WR_OPEN ends with a line " File: <name> (<system reason>)" for the file of the failed open.
 void WR_OPEN(int unit, int status);
+// The line " File: <name>", with " (<strerror(err)>)" when err is not 0; nothing for an empty
+// name.  Read-failure reports name their file with it.
+void write_file_line(std::string_view name, int err = 0);
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,
             std::string_view needed_name, int needed_value, std::string_view message);
 

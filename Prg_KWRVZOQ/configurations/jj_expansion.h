@@ -6,6 +6,7 @@
 // Mod_CfgList.lsqnuw and labels laborb_lev of the norb orbitals, ncfg configurations.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Prg_GenUtils/farray.h"
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
@@ -38,5 +39,9 @@ void SETLS_LABORB(std::string& label, const lsqn_rec& rec);
 
 // The jj configuration list of the level on the listing.
 void P1MHDF();
+// Configuration text of the listing: the orbitals with an entry >= 0 in occ (one per orbital)
+// with their occupations, 60 characters a line, the first line after head, further lines after
+// 21 blanks.
+void LIST_CF_TEXT(const std::string& head, const std::vector<int>& occ);
 
 }  // namespace krv

@@ -27,9 +27,11 @@ void keep_block_on_page(int m) {
     if (listing_state.nline + need >= listing_state.nline0) WR_TITL(true);
 }
 
+}  // namespace
+
 // Writes the items of occ (entries -1 left out): first line head + text, then 21 blanks + text;
 // a block without items still gets its first line.
-void write_items(const std::string& head, const std::vector<int>& occ) {
+void LIST_CF_TEXT(const std::string& head, const std::vector<int>& occ) {
     const int norb = Mod_deforbit.norb;
     const std::span<const std::string> labels(Mod_deforbit.laborb_jj.data(),
                                               static_cast<std::size_t>(norb));
@@ -44,8 +46,6 @@ void write_items(const std::string& head, const std::vector<int>& occ) {
         listing(fmt::X(21) + text);
     }
 }
-
-}  // namespace
 
 void P1MHDF() {
     NameGuard guard("p1mhdf");
@@ -75,7 +75,7 @@ void P1MHDF() {
             m += show ? 1 : 0;
         }
         keep_block_on_page(m);
-        write_items(std::string(" Configuration ") + (avoid ? kBrillouinFlag : ' ') + fmt::I(K, 5) +
+        LIST_CF_TEXT(std::string(" Configuration ") + (avoid ? kBrillouinFlag : ' ') + fmt::I(K, 5) +
                         " ",
                     occ);
     }
@@ -96,7 +96,7 @@ void P1MHDF() {
         if (m > 0) {
             keep_block_on_page(m);
             listing("");
-            write_items(" Core" + fmt::X(16), occ);
+            LIST_CF_TEXT(" Core" + fmt::X(16), occ);
         }
     }
     {
@@ -110,7 +110,7 @@ void P1MHDF() {
         if (m > 0) {
             keep_block_on_page(m);
             listing("");
-            write_items(" Empty shells" + fmt::X(8), occ);
+            LIST_CF_TEXT(" Empty shells" + fmt::X(8), occ);
         }
     }
     if (run_options.iener == kEnerKrv) {

@@ -1,29 +1,52 @@
 #pragma once
-// The energy-expression file of a level and the per-state file body.
+// The energy expression of a level: its builder and the two files it leaves.
 //
-// Energy-expression file on unit io_units.iba_fil (unformatted, or formatted when
-// run_options.lunform is false), as far as it is built now:
-//   header          norb, nconf, nbreit, 2J, 2M                     (formatted 6I10)
-//   per orbital     its jjqnum record (n, l, kappa, 2j, set index as 32-bit integers, kind and
-//                   spin bytes, two zero bytes) and its 8-character label (formatted 7I3,A8)
-//                   its occupation in every CSF, 16-bit               (formatted 24I3 per line)
-// The coefficient blocks of the angular part are not written yet.
+// Energy-expression file on unit io_units.iba_fil (unformatted when run_options.lunform, else
+// formatted; both hold the same records in the same order):
+//   1  header          norb, nconf, Breit option, 2J, 2M                          (6I10 | 5 int32)
+//   2  per orbital     n, l, kappa, 2j, set index, kind, spin and the label     (7I3,A8 | 32 bytes:
+//                      five int32, two int8, two zero bytes, 8 characters)
+//   3  right after it  its occupation in every CSF                         (24I3 lines | int16s)
+//   4  totals          nF, nG, nR, nO (one-electron), nM (magnetic), nT (retardation)
+//   5  Coulomb block   F, G, R and one-electron entries, then the closing record
+//   6  magnetic block  (two lines per formatted entry), closing record
+//   7  retardation     closing record
+// A formatted entry is (A4,1P,D19.10,3I5,32A1): tag " f  ", " g  ", " r  ", " oei", "  rm" or
+// " rmt", coefficient, CSF i, CSF j, k (-99 one-electron), the four orbital labels; a magnetic
+// entry adds 4 blanks and its second coefficient in 1PD19.10.  Unformatted entries are the
+// cof_lab_rec / cofbreit_lab_rec records (32 / 40 bytes) byte for byte.  A block closes with
+// "end " or a 40-byte record "e" followed by 39 zero bytes.  Entries with equal integrals stand
+// together; R, magnetic and retardation entries are grouped by the orbital pair (o1, o2) of
+// their key, pairs in increasing o2 and then o1.
 //
-// Per-state file body (KEEPAM), as far as it is built now: one record of four 32-bit integers
-// norb, nconf, ncfg_front, ncfg_types.
+// The Breit option of the header is the case's, except for a level of one orbital holding one
+// particle in CSF 1, whose file says 0 (there is no two-particle term); the case option is kept.
+//
+// State file of a level (KEEPAM, unformatted, rewound first):
+//   1  norb, nconf, orbitals and configurations of the DHF part                  (4 int32)
+//   2  per orbital: its 32-byte orbital record and label; 3 right after it: occupations (int16)
+//   4  per CSF: idetcf(1..3, c)                                                   (3 int32)
+//   5  ndet_tot: the largest idetcf(1, c) + idetcf(2, c) over CSFs with determinants
+//   6  per determinant: first and last index into defdet; 7 right after it: those codes
+//   8  per CSF: its determinant coefficients (an empty record without determinants)
+// The main program appends the mixing coefficients after the SCF stage.
 namespace krv {
 
 constexpr int kOccPerLine = 24;  // occupations per formatted line
 
-// Writes the header and orbital part of the level's energy-expression file (the angular
-// coefficients are not available yet), using and then closing the scratch units of the
-// determinant phase.  Called by EIGSAM through set_energy_expression_builder.
+// Builds the angular part of the level's energy expression (npart particles) and writes the
+// energy-expression file.  Called by EIGSAM through set_energy_expression_builder, with the
+// CSF-pair scratch units iscr_coul, iscr_mag and iscr_ret open; closes them.
 void ENERAM_DET(int npart);
 
-// Writes the per-state file body of the level on iunit (rewound first).
+// Writes the state file records 1-8 of the level on iunit.
 void KEEPAM(int iunit);
 
 // Makes EIGSAM call ENERAM_DET.
 void install_energy_expression_stage();
+
+// Closes and deletes the level's energy-expression file (a partial file must not survive a
+// failed run).
+void remove_energy_file();
 
 }  // namespace krv

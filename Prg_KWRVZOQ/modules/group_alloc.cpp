@@ -340,7 +340,7 @@ void AVEKRV_ALOC(bool alloc) {
             const int lbar_a = q(a).jj2 - la, lbar_b = q(b).jj2 - lb;
             int kmin = std::min(std::abs(lbar_a - lb), std::abs(la - lbar_b));
             const int kmax = std::max(lbar_b + la, lbar_a + lb);
-            if ((kmin + la + lb) % 2 != 0) kmin += 1;
+            if ((kmin + la + lb) % 2 == 0) kmin += 1;  // magnetic k: l_a + l_b + k odd
             cm += (kmax - kmin) / 2 + 1;
             if (lret && b != a) {
                 int kmr = std::abs(q(a).jj2 - q(b).jj2) / 2;

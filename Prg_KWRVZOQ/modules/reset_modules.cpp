@@ -1,6 +1,7 @@
 // Start-up state of the shared data modules.
 #include "Prg_KWRVZOQ/modules/reset_modules.h"
 
+#include "Prg_KWRVZOQ/modules/cofang_build.h"
 #include "Prg_KWRVZOQ/modules/energy_table.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/level_state.h"
@@ -42,6 +43,7 @@ void reset_modules() {
     Mod_JEigen = {};
     Mod_CofAng = {};
     cofang_counts = {};
+    cofang_build = {};
     Mod_ScfPot = {};
     Mod_ScfState = {};
     Mod_OrbSort = {};

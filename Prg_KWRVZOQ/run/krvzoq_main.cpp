@@ -60,7 +60,11 @@ int internal_stop(const std::string& what) {
     listing("");
     listing(line);
     fio::write_console(line);
-    fio::close_all();
+    try {
+        fio::close_all();
+    } catch (const RunStop&) {
+        // a unit that could not be written was reported; the status stays the fatal one
+    }
     return kExitFatal;
 }
 

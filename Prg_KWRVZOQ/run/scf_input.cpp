@@ -649,6 +649,15 @@ void WRITE_SCF_INPUT(const FArray<int, 1>& ido, const FArray<double, 1>& zhyd) {
     for (int i = 1; i <= n; ++i) w.i4(Mod_ScfState.iorb_flag(i));
     for (int i = 1; i <= maxorb; ++i) w.l4(c.l_opt5(i) != 0);
     w.write();
+
+    // Record 4: the B-spline solver's orbitals and roots and the configuration-interaction
+    // basis, so that a later pass of the level keeps its own (the other level may have read
+    // different ones meanwhile).
+    w.i4(spl_options.nspl_scf);
+    for (int i = 1; i <= maxorb; ++i) w.i4(spl_options.iasolv(i));
+    w.i4(rci_basis.ns).i4(rci_basis.nsk);
+    for (int i = 1; i <= maxorb; ++i) w.i4(rci_basis.niorb_ci(i));
+    w.write();
 }
 
 void READ_SCF_INPUT(FArray<int, 1>& ido, FArray<double, 1>& zhyd) {
@@ -659,6 +668,7 @@ void READ_SCF_INPUT(FArray<int, 1>& ido, FArray<double, 1>& zhyd) {
     const std::size_t rec2 = (3 + 2) * maxstep * 8 + 3 * maxstep * 4 + maxorb * 4 + n * 8;
     const std::size_t rec3 = n * 4 + maxorb * 4 + maxorb * kOptWidth + 3 * n * 8 + n * n * 4 +
                              n * 4 + maxorb * 4;
+    constexpr std::size_t kRec4 = (1 + maxorb + 2 + maxorb) * 4;
     fio::rewind(unit);
     fio::RecordReader r(unit);
     auto load = [&](std::size_t expected, int record) {
@@ -715,6 +725,13 @@ void READ_SCF_INPUT(FArray<int, 1>& ido, FArray<double, 1>& zhyd) {
         for (int i = 1; i <= n; ++i) Mod_ScfState.lagcode(i, j) = r.i4();
     for (int i = 1; i <= n; ++i) Mod_ScfState.iorb_flag(i) = r.i4();
     for (int i = 1; i <= maxorb; ++i) c.l_opt5(i) = r.l4() ? 1 : 0;
+
+    load(kRec4, 4);
+    spl_options.nspl_scf = r.i4();
+    for (int i = 1; i <= maxorb; ++i) spl_options.iasolv(i) = r.i4();
+    rci_basis.ns = r.i4();
+    rci_basis.nsk = r.i4();
+    for (int i = 1; i <= maxorb; ++i) rci_basis.niorb_ci(i) = r.i4();
 }
 
 void SCF_STAGE_INPUT(int ilev) {

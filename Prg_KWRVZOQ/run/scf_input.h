@@ -5,7 +5,7 @@
 // level's SCF-input scratch file (unit iscr0 + 8 + level) for the later eigenstate passes.
 //
 // The SCF stage calls SCF_STAGE_INPUT(ilev) first: on the level's first pass it reads the deck
-// (IN3 then IN4), on later passes it reads the three records of the SCF-input file back; either
+// (IN3 then IN4), on later passes it reads the four records of the SCF-input file back; either
 // way it then opens the wavefunction files.  SCF_STAGE_RELEASE() frees what the input allocated
 // for the stage.
 #include "Prg_GenUtils/farray.h"
@@ -23,8 +23,8 @@ void IN3_KWRVZOQ(int ilev);
 // "in4_kwrvzoq" still on the routine-name stack; the caller pops it.
 void IN4_KWRVZOQ(FArray<int, 1>& ido, FArray<double, 1>& zhyd, int& ido_def, int ilev);
 
-// The SCF-input file of the current level (unit io_units.iscr_scfin): the three records as IN4
-// writes them, and their read-back (the file is rewound first).  A record that cannot be read
+// The SCF-input file of the current level (unit io_units.iscr_scfin): the four records as IN4
+// writes them (the fourth: nspl_scf, iasolv, and the B-spline CI basis ns, nsk, niorb_ci), and their read-back (the file is rewound first).  A record that cannot be read
 // back whole is a fatal report.
 void WRITE_SCF_INPUT(const FArray<int, 1>& ido, const FArray<double, 1>& zhyd);
 void READ_SCF_INPUT(FArray<int, 1>& ido, FArray<double, 1>& zhyd);

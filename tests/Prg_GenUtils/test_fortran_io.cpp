@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/io_units.h"
+#include "Prg_GenUtils/run_stop.h"
+#include "tests/support/deck_runner.h"
 
 namespace fio = krv::fio;
 
@@ -416,10 +420,130 @@ TEST_F(FortranIo, CloseAllFlushesAndReopeningReplacesTheUnit) {
     fio::write_line(6, "other");
     EXPECT_EQ(file_text("a.f06"), "listing\n");
     EXPECT_EQ(fio::inquire_name(6), "b.f06");
-    fio::close_all();
+    EXPECT_FALSE(fio::write_failed(6));
+    EXPECT_NO_THROW(fio::close_all());  // nothing failed: the orderly stop does not end the run
     EXPECT_FALSE(fio::is_open(6));
     EXPECT_EQ(file_text("b.f06"), "other\n");
-    EXPECT_FALSE(fio::write_failed(6));
+}
+
+// Runs fn, which must end the run through a failed write; returns what went to standard error.
+std::string failure_report(const std::function<void()>& fn) {
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        fn();
+    } catch (const krv::RunStop& stop) {
+        status = stop.status;
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, krv::kExitFatal) << "the run did not end through the write failure";
+    return err;
+}
+
+TEST_F(FortranIo, AFailedWriteEndsTheRunNamingTheFile) {
+    krv::io_units = {};  // the listing is unit 6
+    struct Case {
+        const char* what;
+        int unit;
+        fio::Form form;
+        bool scratch;
+    };
+    const Case cases[] = {
+        {"listing", 6, fio::Form::Formatted, false},
+        {"results file", 7, fio::Form::Formatted, false},
+        {"kept unformatted file", 8, fio::Form::Unformatted, false},
+        {"scratch file", 12, fio::Form::Unformatted, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(fio::open(6, "job.f06", fio::Status::Replace), 0);
+        const std::string name = c.unit == 6 ? "job.f06" : "file" + std::to_string(c.unit);
+        if (c.unit != 6) {
+            const int ios = c.scratch ? fio::open(c.unit, "", fio::Status::Scratch, c.form)
+                                      : fio::open(c.unit, name, fio::Status::Replace, c.form);
+            ASSERT_EQ(ios, 0);
+        }
+        const std::string shown = fio::inquire_name(c.unit);
+        fio::write_line(6, "first listing line");
+        fio::fail_nth_write(c.unit, 2);
+        auto record = [&] {
+            if (c.form == fio::Form::Formatted)
+                fio::write_line(c.unit, "a record");
+            else
+                fio::RecordWriter(c.unit).i4(1).write();
+        };
+        record();  // the first record after the hook passes
+        const std::string err = failure_report(record);
+        EXPECT_NE(err.find(" Error when writing file " + shown + " (unit " +
+                           std::to_string(c.unit) + "): No space left on device"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("FATAL ERROR JOB ENDED"), std::string::npos);
+        // Every unit is closed; the listing keeps what was written and, when another unit
+        // failed, says so itself.
+        EXPECT_FALSE(fio::is_open(6));
+        EXPECT_FALSE(fio::is_open(c.unit));
+        const std::string listing = file_text("job.f06");
+        EXPECT_EQ(listing.rfind("first listing line\n", 0), 0u);
+        EXPECT_EQ(listing.find("Error when writing") != std::string::npos, c.unit != 6);
+        fio::reset_all();
+    }
+}
+
+TEST_F(FortranIo, FullDeviceFailsAtTheFlushAndAtTheOrderlyStop) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(::symlink("/dev/full", "job.f07"), 0);
+    ASSERT_EQ(fio::open(7, "job.f07", fio::Status::Unknown), 0);
+    std::string err = failure_report([] {
+        fio::write_line(7, "title");  // sits in the buffer
+        fio::flush(7);
+    });
+    EXPECT_NE(err.find(" Error when writing file job.f07 (unit 7): No space left on device"),
+              std::string::npos)
+        << err;
+    // A small file fails only when it is closed by the orderly stop.
+    ASSERT_EQ(fio::open(7, "job.f07", fio::Status::Unknown), 0);
+    err = failure_report([] {
+        fio::write_line(7, "title");
+        fio::close_all();
+    });
+    EXPECT_NE(err.find("job.f07 (unit 7)"), std::string::npos) << err;
+}
+
+TEST_F(FortranIo, AFileToBeWrittenMustBeWritable) {
+    // Root writes read-only files: the checks run unprivileged, in a directory open to all.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const int result = krv::test::run_unprivileged([] {
+        int bad = 0;
+        put_text("old.f06", "previous run\n");
+        if (::chmod("old.f06", 0444) != 0) return 100;
+        // A unit that will be written may not fall back to reading a stale file.
+        for (fio::Status st : {fio::Status::Unknown, fio::Status::Replace}) {
+            if (fio::open(6, "old.f06", st) != fio::kIostatDenied) bad |= 1;
+            if (fio::last_open_failure().name != "old.f06" ||
+                fio::last_open_failure().err != EACCES)
+                bad |= 2;
+        }
+        if (file_text("old.f06") != "previous run\n") bad |= 4;
+        // Read-only input is read; writing on it ends the run.
+        if (fio::open(5, "old.f06", fio::Status::Old) != 0) bad |= 8;
+        std::string line;
+        if (!fio::read_line(5, line) || line != "previous run") bad |= 16;
+        fio::rewind(5);
+        try {
+            fio::write_line(5, "over");
+            bad |= 32;
+        } catch (const krv::RunStop& stop) {
+            if (stop.status != krv::kExitFatal) bad |= 32;
+        }
+        // A read-only directory refuses a new file with the system's reason.
+        if (::mkdir("ro", 0555) != 0) return 101;
+        if (fio::open(7, "ro/job.f07", fio::Status::Unknown) != fio::kIostatDenied) bad |= 64;
+        return bad;
+    });
+    if (result < 0) GTEST_SKIP() << "running as root and unable to drop privileges";
+    EXPECT_EQ(result, 0) << "failed checks (bit mask)";
+    EXPECT_EQ(file_text("old.f06"), "previous run\n");
 }
 
 TEST_F(FortranIo, AccessOfTheWrongFormIsRefused) {

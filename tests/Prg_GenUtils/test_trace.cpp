@@ -201,6 +201,7 @@ TEST_F(Trace, OpenFailureReport) {
         {24, "OPEN specifier does not match file attribute"},
         {29, "File with given name does not exist"},
         {107, "File exist and STATUS=NEW was specified on OPEN"},
+        {fio::kIostatDenied, "No permission to open the file as asked (read-only?)"},
         {5, "Undecoded status error in OPEN, see your library manual"},
     };
     for (const Case& c : cases) {
@@ -228,6 +229,31 @@ TEST_F(Trace, OpenFailureReport) {
     EXPECT_EQ(all[4], " File with unit number   11");
     EXPECT_EQ(all[5], " was open and connected to file ");
     EXPECT_EQ(all[6], std::string(" ") + pad(file("other.dat"), 80));
+
+    // A failed open names its file and the system's reason after the report's own lines.
+    struct Failed {
+        std::string name;
+        fio::Status status;
+        const char* reason;
+    };
+    dir_.write("there.dat", "x\n");
+    const std::vector<Failed> failed = {
+        {file("missing.dat"), fio::Status::Old, "No such file or directory"},
+        {file("there.dat"), fio::Status::New, "File exists"},
+        {dir_.path().string(), fio::Status::Unknown, "Is a directory"},
+    };
+    for (const Failed& f : failed) {
+        SCOPED_TRACE(f.name);
+        fresh_listing();
+        const int ios = fio::open(12, f.name, f.status);
+        ASSERT_NE(ios, 0);
+        EXPECT_EQ(stop_status([&] { WR_OPEN(12, ios); }), kExitFatal);
+        const Lines all = listing_lines();
+        ASSERT_EQ(all.size(), 9u);
+        EXPECT_EQ(all[5], " was not open ");
+        EXPECT_EQ(all[6], " File: " + f.name + " (" + f.reason + ")");
+        EXPECT_EQ(all[8], kFatal);
+    }
 }
 
 // ---- the stack ------------------------------------------------------------------------------

@@ -243,10 +243,11 @@ TEST_F(GroupAlloc, AverageLevelTablesForOneSAndTwoPMinus) {
     EXPECT_EQ(c.nplfg(2, 1), 4);
     EXPECT_EQ(c.maxcoa, 5);
     EXPECT_EQ(c.afgk.size(), 5u);
-    EXPECT_EQ(c.maxbra, 4);
+    // Magnetic multipoles: k = 1 for each self pair, k = 0 and 2 for the pair (l_a + l_b + k odd).
+    EXPECT_EQ(c.maxbra, 5);
     EXPECT_EQ(c.maxret, 2);
     EXPECT_EQ(c.mxbrai, 3);
-    EXPECT_EQ(shape(c.amag), (std::vector<long>{3, 4}));
+    EXPECT_EQ(shape(c.amag), (std::vector<long>{3, 5}));
     EXPECT_EQ(shape(c.aret), (std::vector<long>{4, 2}));
     EXPECT_EQ(Mod_TracErr.track_alloc, 6);
     AVEKRV_ALOC(false);

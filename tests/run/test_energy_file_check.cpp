@@ -19,6 +19,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
 #include "Prg_KWRVZOQ/modules/mod_configparam.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
+#include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/run/energy_file_check.h"
 #include "tests/Prg_GenUtils/listing_fixture.h"
@@ -81,15 +82,20 @@ TEST_F(EnergyFile, FormattedLayout) {
               "  1  0 -1  1  0  0  1     1s \n  2  2\n"
               "  2  0 -1  1  0  0  1     2s \n  2  2\n"
               "  2  1  1  1  0  0  1     2p*\n  2  0\n"
-              "  2  1 -2  3  0  0  1     2p \n  0  2\n");
-    EXPECT_TRUE(listing_text().find("not available yet") != std::string::npos);
+              "  2  1 -2  3  0  0  1     2p \n  0  2\n"
+              "         0         0         0         0         0         0\n"
+              "end \nend \nend \n");
+    EXPECT_NE(listing_text().find("                                Energy = Average Energy +"), std::string::npos);
+    EXPECT_EQ(listing_text().find("not available yet"), std::string::npos);
 }
 
 TEST_F(EnergyFile, UnformattedLayout) {
     write_file(true);
     const std::string b = file_bytes();
-    // header: 20-byte record; orbital: 24-byte record + 8-character label; occupations: 2 x 2 bytes
-    ASSERT_EQ(b.size(), (4 + 20 + 4) + 4 * ((4 + 32 + 4) + (4 + 4 + 4)));
+    // header: 20-byte record; orbital: 24-byte record + 8-character label; occupations: 2 x 2 bytes;
+    // totals: six 32-bit integers; three 40-byte closing records
+    ASSERT_EQ(b.size(), (4 + 20 + 4) + 4 * ((4 + 32 + 4) + (4 + 4 + 4)) + (4 + 24 + 4) + 3 * (4 + 40 + 4));
+    EXPECT_EQ(b.substr(b.size() - 44, 40), std::string("e") + std::string(39, '\0'));
     int32_t v[5];
     std::memcpy(v, b.data() + 4, 20);
     EXPECT_EQ(std::vector<int32_t>(v, v + 5), (std::vector<int32_t>{4, 2, -1, 0, 0}));
@@ -140,13 +146,15 @@ TEST_F(EnergyFile, ReadBackChecks) {
                 const EnergyFileHeader h = read_back_energy_file(false, unformatted);
                 EXPECT_EQ(h.norbs, 4);
                 EXPECT_EQ(h.nconfs, 2);
-                // positioned after the orbital part (nothing follows yet)
+                // positioned after the orbital part: the totals record follows
                 if (unformatted) {
                     fio::RecordReader rd(io_units.iba_fil);
-                    EXPECT_EQ(rd.read(), fio::kIostatEnd);
+                    EXPECT_EQ(rd.read(), 0);
+                    EXPECT_EQ(rd.size(), 24u);
                 } else {
                     std::string line;
-                    EXPECT_FALSE(fio::read_line(io_units.iba_fil, line));
+                    EXPECT_TRUE(fio::read_line(io_units.iba_fil, line));
+                    EXPECT_EQ(line, "         0         0         0         0         0         0");
                 }
                 continue;
             }
@@ -161,20 +169,82 @@ TEST_F(EnergyFile, ReadBackChecks) {
     }
 }
 
-TEST_F(EnergyFile, StateFileHeaderRecord) {
+// Records of the state file, as a reader of the later phases loads them.
+std::vector<std::string> state_records(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> recs;
+    for (std::size_t p = 0; p + 4 <= b.size();) {
+        int32_t len = 0;
+        std::memcpy(&len, b.data() + p, 4);
+        recs.push_back(b.substr(p + 4, static_cast<std::size_t>(len)));
+        p += 8 + static_cast<std::size_t>(len);
+    }
+    return recs;
+}
+
+TEST_F(EnergyFile, StateFileRecords) {
+    // CSF 1: one determinant of three closed subshells; CSF 2: two determinants of (2p)2 over the
+    // closed 1s and 2s; CSF 3: none (it must not raise the determinant count).
     Mod_ConfigParam.ncfg_front = 4;
     Mod_ConfigParam.ncfg_types = 2;
+    Mod_CfgList.norcon.allocate(4, 3);
+    const int16_t occ[4][3] = {{2, 2, 2}, {2, 2, 2}, {2, 0, 0}, {0, 2, 2}};
+    for (int k = 1; k <= 4; ++k)
+        for (int c = 1; c <= 3; ++c) Mod_CfgList.norcon(k, c) = occ[k - 1][c - 1];
+    Mod_ConfigParam.nconf = 3;
+    Mod_JEigen_t& je = Mod_JEigen;
+    je = {};
+    je.idetcf.allocate(3, 3);
+    const int idc[3][3] = {{0, 1, 0}, {1, 2, 1}, {3, 0, 3}};
+    for (int c = 1; c <= 3; ++c)
+        for (int f = 1; f <= 3; ++f) je.idetcf(f, c) = idc[c - 1][f - 1];
+    je.iordet.allocate(4);
+    je.iordet(1) = 0;
+    je.iordet(2) = 3;
+    je.iordet(3) = 7;
+    je.iordet(4) = 11;
+    const spin_orb_pair codes[11] = {{-1, 0}, {-2, 0}, {-3, 0}, {-1, 0}, {-2, 0}, {4, 3}, {4, -3},
+                                     {-1, 0}, {-2, 0}, {4, 1}, {4, -1}};
+    je.defdet.allocate(11);
+    for (int e = 1; e <= 11; ++e) je.defdet(e) = codes[e - 1];
+    je.cdet.allocate(3);
+    je.cdet(1) = 1.0;
+    je.cdet(2) = 0.6;
+    je.cdet(3) = -0.8;
     const std::string p = file("state.scr");
     ASSERT_EQ(fio::open(io_units.iscr0, p, fio::Status::Replace, fio::Form::Unformatted), 0);
     KEEPAM(io_units.iscr0);
-    KEEPAM(io_units.iscr0);  // rewound first: still one record
+    KEEPAM(io_units.iscr0);  // rewound first: the file starts afresh
     fio::flush_all();
-    std::ifstream in(p, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(b.size(), 24u);
-    int32_t v[6];
-    std::memcpy(v, b.data(), 24);
-    EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{16, 4, 2, 4, 2, 16}));
+    const std::vector<std::string> r = state_records(p);
+    // 1 + 2 norb + nconf + 1 + 2 ndet_tot + nconf
+    ASSERT_EQ(r.size(), 1u + 8u + 3u + 1u + 6u + 3u);
+    auto i4 = [](const std::string& s, std::size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, s.data() + 4 * at, 4);
+        return v;
+    };
+    EXPECT_EQ(r[0].size(), 16u);
+    EXPECT_EQ((std::vector<int32_t>{i4(r[0], 0), i4(r[0], 1), i4(r[0], 2), i4(r[0], 3)}),
+              (std::vector<int32_t>{4, 3, 4, 2}));
+    // Orbital record and its occupations alternate.
+    EXPECT_EQ(r[7].size(), 32u);
+    EXPECT_EQ(r[7].substr(24, 8), "     2p ");
+    EXPECT_EQ(r[8], std::string("\0\0\2\0\2\0", 6));
+    EXPECT_EQ(i4(r[11], 0), 3);  // CSF 3's offsets
+    EXPECT_EQ(r[12].size(), 4u);
+    EXPECT_EQ(i4(r[12], 0), 3);  // ndet_tot
+    EXPECT_EQ((std::vector<int32_t>{i4(r[13], 0), i4(r[13], 1)}), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(r[14].size(), 12u);  // three closed-subshell codes
+    EXPECT_EQ(r[18].size(), 16u);
+    EXPECT_EQ(r[19].size(), 8u);
+    EXPECT_EQ(r[20].size(), 16u);
+    EXPECT_EQ(r[21].size(), 0u);  // CSF without determinants
+    double c[2];
+    std::memcpy(c, r[20].data(), 16);
+    EXPECT_EQ(c[0], 0.6);
+    EXPECT_EQ(c[1], -0.8);
 }
 
 }  // namespace

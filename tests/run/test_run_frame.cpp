@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/fortran_io.h"
@@ -90,6 +93,46 @@ TEST(RunFrame, EndCardOnlyDeck) {
     EXPECT_EQ(l[v + 5], "");
     EXPECT_EQ(l[v + 6], "");
     EXPECT_EQ(count_of(job.read("ne.f06"), "2005.10"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output that cannot be written ends the run with status 1 and says so on standard error; a
+// stale listing never passes for this run's.
+
+TEST(RunFrame, UnwritableOutputEndsTheRun) {
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (const char* f : {"ne.f06", "ne.f07"}) {
+        SCOPED_TRACE(f);
+        JobDir job;
+        krv::test::write_job(job, "    : ne 3600\n", "ne", "*ne1 one case\n" + case_input() + "**\n");
+        std::filesystem::create_symlink("/dev/full", job.path() / f);
+        const RunResult r = job.run();
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, std::string(" Error when writing file ") + f + " (unit " +
+                                        (f[5] == '6' ? "6" : "7") + "): No space left on device"))
+            << r.err;
+        if (f[5] == '7')  // the listing, still writable, says it too
+            EXPECT_TRUE(contains(job.read("ne.f06"), " Error when writing file ne.f07")) << r.err;
+    }
+}
+
+TEST(RunFrame, ReadOnlyOldListingIsNotReused) {
+    JobDir job;
+    krv::test::write_job(job, "    : ne 3600\n", "ne", "**\n");
+    const std::string old = "listing of an earlier run\n";
+    job.write("ne.f06", old);
+    std::filesystem::permissions(job.path() / "ne.f06", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+    const RunResult r = job.run({.unprivileged = true});
+    if (r.status == JobDir::kSkipped)
+        GTEST_SKIP() << "running as root and unable to drop privileges";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(job.read("ne.f06"), old);
+    // The report (on standard output, as the listing cannot be opened) names the file and why.
+    EXPECT_TRUE(contains(r.out, "No permission to open the file as asked")) << r.out;
+    EXPECT_TRUE(contains(r.out, " File: ne.f06 (Permission denied)")) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -124,7 +124,7 @@ protected:
     static std::vector<std::vector<unsigned char>> records() {
         std::vector<std::vector<unsigned char>> v;
         fio::rewind(io_units.iscr_scfin);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             fio::RecordReader r(io_units.iscr_scfin);
             EXPECT_EQ(r.read(), 0);
             std::vector<unsigned char> b(r.size());
@@ -193,6 +193,8 @@ TEST_F(ScfInput, HeliumDefaultsMassesAndFile) {
                                "000080b5f8e43e00000000"));
     ASSERT_EQ(rec[1].size(), 60u * 8 + 40 * 8 + 60 * 4 + 130 * 4 + 1 * 8);
     ASSERT_EQ(rec[2].size(), 4u + 130 * 4 + 130 * 8 + 3 * 8 + 4 + 4 + 130 * 4);
+    ASSERT_EQ(rec.size(), 4u);  // record 4: B-spline solver roots and CI basis
+    ASSERT_EQ(rec[3].size(), (1u + 130 + 2 + 130) * 4);
     EXPECT_EQ(r8_at(rec[1], 0), 1.0);              // step 1 first factor
     EXPECT_EQ(r8_at(rec[1], 480), 2.0);            // step 1 nuclear charge
     EXPECT_EQ(r8_at(rec[1], 488), 1e-6);           // step 1 threshold

@@ -1,7 +1,11 @@
 #include "tests/support/deck_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +34,28 @@ std::string executable() {
     if (const char* e = std::getenv("KRVZOQ_EXE"); e != nullptr && *e != '\0')
         return e;
     return std::string(KRV_BINARY_DIR) + "/krvzoq";
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDrop = 125;  // child's status when the privileges could not be dropped
+
+// In a child process: gives up root's privileges; false when that fails.
+bool drop_privileges() {
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+           ::geteuid() == kNobody;
+}
+
+int wait_status(pid_t pid) {
+    int ws = 0;
+    while (::waitpid(pid, &ws, 0) < 0) {
+    }
+    if (WIFEXITED(ws))
+        return WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws))
+        return 128 + WTERMSIG(ws);
+    return -1;
 }
 
 // Replaces every number (digits with an optional sign, point and fraction) by "#".
@@ -71,10 +97,14 @@ std::string JobDir::read(const std::string& name) const { return slurp(dir_ / na
 
 bool JobDir::exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
-RunResult JobDir::run() const {
+RunResult JobDir::run() const { return run(RunOptions{}); }
+
+RunResult JobDir::run(const RunOptions& options) const {
     const std::string exe = executable();
     const fs::path out_file = dir_ / ".stdout";
     const fs::path err_file = dir_ / ".stderr";
+    if (options.unprivileged)
+        ::chmod(dir_.c_str(), 0777);
     RunResult r;
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -84,18 +114,23 @@ RunResult JobDir::run() const {
         const int fe = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fo < 0 || fe < 0 || ::chdir(dir_.c_str()) != 0)
             ::_exit(126);
+        if (options.unprivileged && !drop_privileges())
+            ::_exit(kCannotDrop);
         ::dup2(fo, STDOUT_FILENO);
         ::dup2(fe, STDERR_FILENO);
         ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    int ws = 0;
-    while (::waitpid(pid, &ws, 0) < 0) {
+    if (options.signal != 0) {
+        const long ms = options.signal_after_ms;
+        timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+        while (::nanosleep(&ts, &ts) != 0) {
+        }
+        ::kill(pid, options.signal);
     }
-    if (WIFEXITED(ws))
-        r.status = WEXITSTATUS(ws);
-    else if (WIFSIGNALED(ws))
-        r.status = 128 + WTERMSIG(ws);
+    r.status = wait_status(pid);
+    if (options.unprivileged && r.status == kCannotDrop)
+        r.status = kSkipped;
     r.out = slurp(out_file);
     r.err = slurp(err_file);
     std::error_code ec;
@@ -115,6 +150,19 @@ int JobDir::run_here(const std::function<int()>& fn) const {
     } restore{previous};
     fs::current_path(dir_);
     return fn();
+}
+
+int run_unprivileged(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (!drop_privileges())
+            ::_exit(kCannotDrop);
+        ::_exit(fn());
+    }
+    const int status = wait_status(pid);
+    return status == kCannotDrop ? -1 : status;
 }
 
 void write_job(const JobDir& job, std::string_view driver, const std::string& base,
@@ -147,7 +195,8 @@ std::string mask_listing(std::string_view listing) {
         if (std::regex_match(line, m, date_line))
             out += m[1].str() + "##-###-#### ##:##:##" + m[2].str();
         else if (line.find("CPU Time") != std::string::npos ||
-                 line.find("CPU time") != std::string::npos)
+                 line.find("CPU time") != std::string::npos ||
+                 line.find("cpu time") != std::string::npos)
             out += mask_numbers(line);
         else
             out += line;

@@ -19,6 +19,13 @@
 
 namespace krv::test {
 
+// How JobDir::run starts the program.
+struct RunOptions {
+    bool unprivileged = false;  // as root: run as nobody (the directory is opened to everyone)
+    int signal = 0;             // send this signal to the program ...
+    int signal_after_ms = 0;    // ... this many milliseconds after its start
+};
+
 struct RunResult {
     int status = -1;  // exit status of the program (128 + signal when it was killed)
     std::string out;  // what it wrote on standard output
@@ -40,6 +47,9 @@ class JobDir {
     // Runs the executable named by the environment variable KRVZOQ_EXE (default: the krvzoq of
     // the build tree) with this directory as working directory.
     RunResult run() const;
+    // The same with options; the status is kSkipped when privileges could not be dropped.
+    RunResult run(const RunOptions& options) const;
+    static constexpr int kSkipped = -2;
     // Calls fn with this directory as working directory and returns its result; the previous
     // working directory is restored afterwards (also when fn throws).
     int run_here(const std::function<int()>& fn) const;
@@ -47,6 +57,11 @@ class JobDir {
   private:
     std::filesystem::path dir_;
 };
+
+// Runs fn in a child process without root's privileges (as nobody, uid and gid 65534, when the
+// tests run as root) and returns fn's result, or -1 when the privileges cannot be dropped.  Root
+// ignores file modes: checks of read-only files and directories run through this.
+int run_unprivileged(const std::function<int()>& fn);
 
 // A driver file and a deck in one go: writes krvzoq.dat and <base>.f05.
 void write_job(const JobDir& job, std::string_view driver, const std::string& base,
@@ -56,7 +71,7 @@ void write_job(const JobDir& job, std::string_view driver, const std::string& ba
 std::vector<std::string> lines(std::string_view text);
 
 // The listing with the varying parts masked: in every line that reports a CPU time (it holds
-// "CPU Time" or "CPU time") each number becomes "#"; a page date line ("dd-Mon-yyyy hh:mm:ss
+// "CPU Time", "CPU time" or "cpu time") each number becomes "#"; a page date line ("dd-Mon-yyyy hh:mm:ss
 // ... Page n") keeps its position and page number, the date and time become "#".
 std::string mask_listing(std::string_view listing);
 
