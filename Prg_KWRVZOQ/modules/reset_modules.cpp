@@ -8,6 +8,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_configparam.h"
+#include "Prg_KWRVZOQ/modules/mod_defspline.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
@@ -60,6 +61,7 @@ void reset_modules() {
     free_tail = {};
     spl_options = {};
     rci_basis = {};
+    Mod_defspline = {};
     Mod_OperCof = {};
     energy_table = {};
     Mod_LevLoop = {};
