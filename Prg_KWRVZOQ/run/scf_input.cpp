@@ -198,6 +198,10 @@ void read_steps(int ndefault) {
         st.meth_sw = read_int();
         st.offd_sw = read_int();
         st.iter_fac = read_int();
+        // The per-orbital limit is 8 |t3| solutions: 0 would stop the step before its first.
+        if (st.iter_fac == 0)
+            WR_ERI(true, true, "iter_fac", st.iter_fac,
+                   "The iteration factor of an SCF step must not be 0");
         st.zstep = read_real();
         st.thresh = read_real();
         const double f1 = read_real(), f2 = read_real(), f3 = read_real();
