@@ -59,6 +59,7 @@ void reset_modules() {
     solver_state = {};
     energy_bracket = {};
     free_tail = {};
+    solver_scratch = {};
     spl_options = {};
     rci_basis = {};
     Mod_defspline = {};

@@ -123,6 +123,7 @@ int KRVZOQ() {
             listing(" CPU Time for this case was " + fmt::F(t - t_case, 12, 3) + " seconds");
             listing("");
             listing("");
+            flush_listing_files();
         }
 
         const double t = cpu_now();
