@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,17 @@ struct FailHook {
 FailHook g_fail_hook;
 bool g_stopping = false;  // write_failure_stop is closing the units
 OpenFailure g_open_failure;
+
+// Interruption state shared with the signal handlers: only sig_atomic_t objects and constant
+// texts are touched there.
+volatile std::sig_atomic_t g_signal = 0;       // signal received and not yet acted on
+volatile std::sig_atomic_t g_fd_listing = -1;  // descriptors of the listing and results file
+volatile std::sig_atomic_t g_fd_results = -1;
+constexpr unsigned kGraceSeconds = 2;           // the alarm after the first signal
+constexpr char kLineSigint[] = " Run interrupted by signal SIGINT (2): the output ends here\n";
+constexpr char kLineSigterm[] = " Run interrupted by signal SIGTERM (15): the output ends here\n";
+
+const char* interrupt_line(int sig) { return sig == SIGINT ? kLineSigint : kLineSigterm; }
 
 std::map<int, Unit>& units() {
     static std::map<int, Unit> table;
@@ -419,6 +433,45 @@ void close_quietly(Unit& u) {
     u.fp = nullptr;
 }
 
+// The descriptors the emergency end writes on, after every open and close.
+void refresh_signal_fds() {
+    auto fd_of = [](int unit) -> int {
+        const Unit* u = find(unit);
+        return u && u->fp && !u->preconnected && !u->read_only ? ::fileno(u->fp) : -1;
+    };
+    g_fd_listing = fd_of(io_units.iout);
+    g_fd_results = io_units.isum != io_units.iout ? fd_of(io_units.isum) : -1;
+}
+
+// Async-signal-safe: the interruption line after the flushed part of a file (on a line of its
+// own), then the end of the process.
+void emergency_line(int fd, const char* text, std::size_t n) {
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        char last = '\n';
+        if (at > 0 && ::pread(fd, &last, 1, at - 1) == 1 && last != '\n')
+            (void)!::write(fd, "\n", 1);
+    }
+    (void)!::write(fd, text, n);
+}
+
+void emergency_end(int) {
+    const int sig = g_signal != 0 ? static_cast<int>(g_signal) : SIGTERM;
+    const char* text = interrupt_line(sig);
+    const std::size_t n = std::strlen(text);  // strlen is async-signal-safe
+    emergency_line(g_fd_listing, text, n);
+    emergency_line(g_fd_results, text, n);
+    ::_exit(interrupt_status(sig));
+}
+
+void on_interrupt(int sig) {
+    if (g_signal != 0) emergency_end(sig);  // a second signal: end now
+    g_signal = sig;
+    ::alarm(kGraceSeconds);
+}
+
 std::string failure_line(const std::string& name, int unit, int err) {
     return " Error when writing file " + name + " (unit " + std::to_string(unit) +
            "): " + std::strerror(err != 0 ? err : EIO);
@@ -428,6 +481,19 @@ void to_stderr(const std::string& line) {
     std::fflush(stdout);
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
+}
+
+// Closes what can be closed while the run is being ended (g_stopping); a further failure is
+// reported on standard error.
+void close_everything() {
+    for (auto& [n, v] : units()) {
+        const bool before = v.failed;
+        close_unit(v, false);
+        if (v.failed && !before) to_stderr(failure_line(v.name, n, v.err));
+    }
+    units().clear();
+    refresh_signal_fds();
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -452,14 +518,7 @@ void to_stderr(const std::string& line) {
             write_bytes(*l, "\n", 1);
         }
     }
-    // Close what can be closed; a further failure is reported on standard error.
-    for (auto& [n, v] : units()) {
-        const bool before = v.failed;
-        close_unit(v, false);
-        if (v.failed && !before) to_stderr(failure_line(v.name, n, v.err));
-    }
-    units().clear();
-    std::fflush(stdout);
+    close_everything();
     std::fflush(stderr);
     g_stopping = false;
     throw RunStop{kExitFatal};
@@ -494,7 +553,42 @@ int open(int unit, std::string_view name, Status status, Form form) {
     std::setvbuf(u.fp, u.buffer.data(), _IOFBF, u.buffer.size());
     // Moving the vector keeps its storage, so the stream buffer stays valid in the table.
     units().insert_or_assign(unit, std::move(u));
+    refresh_signal_fds();
     return 0;
+}
+
+void catch_interrupts() {
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction al {};
+    al.sa_handler = emergency_end;
+    sigemptyset(&al.sa_mask);
+    ::sigaction(SIGALRM, &al, nullptr);
+}
+
+void check_interrupt() {
+    const int sig = static_cast<int>(g_signal);
+    if (sig == 0 || g_stopping) return;
+    g_stopping = true;  // a write failure while ending is only reported
+    const char* text = interrupt_line(sig);
+    const std::string line(text, std::strlen(text) - 1);
+    for (int unit : {io_units.iout, io_units.isum}) {
+        Unit* u = find(unit);
+        if (!u || !u->fp || u->read_only || u->form != Form::Formatted) continue;
+        begin_write(*u);
+        write_bytes(*u, line.data(), line.size());
+        write_bytes(*u, "\n", 1);
+        if (io_units.isum == io_units.iout) break;
+    }
+    close_everything();
+    ::alarm(0);
+    g_signal = 0;
+    g_stopping = false;
+    throw RunStop{interrupt_status(sig)};
 }
 
 void close(int unit, Disposition disp) {
@@ -502,6 +596,7 @@ void close(int unit, Disposition disp) {
     if (it == units().end()) return;
     close_unit(it->second, disp == Disposition::Delete);
     units().erase(it);
+    refresh_signal_fds();
 }
 
 void close_all() {
@@ -511,21 +606,25 @@ void close_all() {
     if (Unit* l = find(io_units.iout)) flush_checked(*l);
     for (auto& [n, u] : units()) close_unit(u, false);
     units().clear();
+    refresh_signal_fds();
     std::fflush(stdout);
 }
 
 void flush_all() {
+    if (g_signal != 0) check_interrupt();
     for (auto& [n, u] : units()) flush_checked(u);
     std::fflush(stdout);
 }
 
 void flush(int unit) {
+    if (g_signal != 0) check_interrupt();
     if (Unit* u = find(unit)) flush_checked(*u);
 }
 
 void reset_all() {
     for (auto& [n, u] : units()) close_quietly(u);
     units().clear();
+    refresh_signal_fds();
     std::fflush(stdout);
     g_fail_hook = {};
     g_stopping = false;
@@ -588,6 +687,7 @@ void write_console(std::string_view line) {
 // ---- formatted records ----
 
 void write_line(int unit, std::string_view line) {
+    if (g_signal != 0) check_interrupt();
     Unit* u = unit_for_write(unit, Form::Formatted);
     if (!u) return;
     if (hooked_failure(*u)) fail(*u, g_fail_hook.err);
@@ -660,6 +760,7 @@ RecordWriter& RecordWriter::bytes(const void* p, std::size_t n) {
 void RecordWriter::write() {
     if (buf_.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) - 8)
         throw std::length_error("unformatted record longer than 2 GiB");
+    if (g_signal != 0) check_interrupt();
     Unit* u = unit_for_write(unit_, Form::Unformatted);
     if (u) {
         if (hooked_failure(*u)) fail(*u, g_fail_hook.err);

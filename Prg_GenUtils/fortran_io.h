@@ -86,6 +86,24 @@ bool write_failed(int unit);
 // hook; reset_all clears it too.
 void fail_nth_write(int unit, int n, int err = ENOSPC);
 
+// ---- interruption (SIGINT, SIGTERM) ----
+// catch_interrupts installs the main program's handlers.  The handler only notes the signal
+// (and arms a 2-second alarm); the run ends at the next record written or flush, outside the
+// handler: the listing (io_units.iout) and the results file (io_units.isum) receive the line
+//     " Run interrupted by signal SIGTERM (15): the output ends here"
+// every unit is flushed and closed, and RunStop{128 + signal} is thrown (130 for SIGINT, 143
+// for SIGTERM).  A computation that writes nothing for longer (a large diagonalisation) is
+// ended by the alarm or by a second signal with only async-signal-safe calls: the interruption
+// line is written straight to the two files after what was flushed before, and the process
+// exits with the same status; output still in a buffer is lost, which is why the listing and
+// the results file are flushed at page breaks, level ends and before diagonalisations.
+void catch_interrupts();
+// Ends the run as above when a signal has arrived; nothing otherwise.  Long loops that write
+// nothing may call it.
+void check_interrupt();
+// The status a signal ends the run with (128 + signal number).
+constexpr int interrupt_status(int signal) { return 128 + signal; }
+
 // Console lines (standard output).  A unit that is not open is connected as in gfortran: unit 6
 // writes on standard output, unit 0 on standard error, unit 5 reads standard input.
 void write_console(std::string_view line);

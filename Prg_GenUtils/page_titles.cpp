@@ -64,6 +64,7 @@ void WR_TITL(bool newpage) {
                  fmt::I(ls.npage, 5)});
     }
     ++ls.npage;
+    flush_listing_files();  // every page break brings the files up to date
     std::string title = ls.title;
     title.resize(kTitleLength, ' ');
     listing("1");

@@ -148,6 +148,12 @@ void listing(std::string_view line) {
     ++listing_state.nline;
 }
 
+void flush_listing_files() {
+    fio::flush(io_units.iout);
+    if (io_units.isum != io_units.iout)
+        fio::flush(io_units.isum);
+}
+
 void unit6_line(std::string_view line) {
     if (io_units.iout == 6)
         listing(line);

@@ -103,6 +103,9 @@ void set_orbital_label_source(OrbitalLabelFn fn);
 void listing(std::string_view line);
 // The same for a line made of several items: listing({" Error # ", fmt::I(status, 5), text}).
 void listing(std::initializer_list<std::string_view> items);
+// The listing and the results file reach the disk now (page breaks, the end of a level or a
+// phase, before a diagonalisation), so that a killed or interrupted job leaves them up to date.
+void flush_listing_files();
 // A free-format line addressed to unit 6: the listing when the listing is unit 6 (counted like
 // any listing line), else unit 6 when something has it open, else standard output.
 void unit6_line(std::string_view line);

@@ -29,6 +29,7 @@ inline void rotate_columns(double* cj, double* ck, int n, double c, double s) {
 void EGVQRM(double* ap, double* ep, int n, int lda, int& ierr, int iasc) {
     ierr = 0;
     if (n < 1) return;
+    flush_listing_files();  // a long diagonalisation leaves the output written so far on disk
     Mat1<double> a(ap, lda, n);
     Vec1<double> d(ep, n);  // the diagonal during the iteration, the eigenvalues at the end
     if (n == 1) {

@@ -8,8 +8,10 @@
 namespace krv {
 namespace {
 
-// x^k for an integer k >= 0.
+// x^k for an integer k (the retardation kernels reach k = -1).
 inline double ipow(double x, int k) {
+    if (k < 0)
+        return 1.0 / ipow(x, -k);
     double p = 1.0;
     unsigned e = static_cast<unsigned>(k);
     while (e) {

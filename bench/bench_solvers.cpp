@@ -1,9 +1,11 @@
 // Speed goals of the radial solvers on the 2001-point grid, per call: SDI1BH U91+ 1s and H 2s
-// from -Z^2/2n^2 <= 0.1 ms each.
+// from -Z^2/2n^2 <= 0.1 ms each; SDI3BI method 1 on the Ne9+ manufactured 1s <= 0.1 ms,
+// methods 3 and 4 <= 0.3 ms; one SDS3BI call <= 0.05 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "Prg_GenUtils/reversed_products.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/group_alloc.h"
@@ -56,5 +58,70 @@ BENCHMARK(BM_SDI1BH_U91_1s)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SDI1BH_H_2s)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SDI1BH_Ne_1s)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SDI1BH_Xe_1s)->Unit(benchmark::kMicrosecond);
+
+// Ne9+ 1s as an SCF problem whose solution is the exact Dirac 1s: the potential gets
+// d = 0.3 e^-r and the sources alpha d P, alpha d Q of the exact orbital.
+struct Manufactured {
+    double gam, p0, q0;
+    Manufactured() {
+        const double z = 10.0;
+        point_coulomb(z);
+        gam = std::sqrt(1.0 - z * z * kAlpha * kAlpha);
+        const double nrm = std::sqrt(std::pow(2.0 * z, 2.0 * gam + 1.0) / (2.0 * std::tgamma(2.0 * gam + 1.0)));
+        p0 = nrm * std::sqrt(1.0 + gam);
+        q0 = -nrm * std::sqrt(1.0 - gam);
+        double d[10], ps[10], qs[10], f = 1.0;
+        for (int k = 0; k < 10; ++k) {
+            d[k] = 0.3 * f;
+            ps[k] = p0 * std::pow(-z, k) / std::tgamma(k + 1.0);
+            qs[k] = q0 * std::pow(-z, k) / std::tgamma(k + 1.0);
+            f *= -1.0 / (k + 1);
+        }
+        krv::Mod_RadMesh_t& R = krv::Mod_RadMesh;
+        for (int i = 1; i <= krv::grid_param.npts; ++i) {
+            const double r = R.r(i), dd = 0.3 * std::exp(-r);
+            const double e = std::pow(r, gam) * std::exp(-z * r);
+            R.v(i) += kAlpha * dd;
+            R.ep(i) = kAlpha * dd * p0 * e;
+            R.eq(i) = kAlpha * dd * q0 * e;
+        }
+        for (int k = 2; k <= 10; ++k) {
+            krv::origin_series.ser_v(k) += kAlpha * d[k - 2];
+            krv::origin_series.ser_ep(k) = kAlpha * krv::PC1111(ps, d, k - 1);
+            krv::origin_series.ser_eq(k) = kAlpha * krv::PC1111(qs, d, k - 1);
+        }
+    }
+};
+
+void sdi3bi(benchmark::State& state, int meth) {
+    const Manufactured m;
+    krv::solver_state.meth = meth;
+    krv::solver_state.isingle = 0;
+    for (auto _ : state) {
+        double en = -50.0, p0 = m.p0, q0 = m.q0, anorm = 0.0;
+        int np = 0, mtp = 0;
+        krv::SDI3BI(en, m.gam, p0, q0, 1, -1, 0, np, anorm, mtp);
+        benchmark::DoNotOptimize(en);
+    }
+}
+void BM_SDI3BI_meth1(benchmark::State& state) { sdi3bi(state, 1); }
+void BM_SDI3BI_meth3(benchmark::State& state) { sdi3bi(state, 3); }
+void BM_SDI3BI_meth4(benchmark::State& state) { sdi3bi(state, 4); }
+BENCHMARK(BM_SDI3BI_meth1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SDI3BI_meth3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SDI3BI_meth4)->Unit(benchmark::kMicrosecond);
+
+void BM_SDS3BI(benchmark::State& state) {
+    const Manufactured m;
+    krv::solver_state.meth = 1;
+    krv::solver_state.isingle = 1;
+    for (auto _ : state) {
+        double en = -50.0667420168693, p0 = m.p0, q0 = m.q0, anorm = 0.0;
+        int np = 0, mtp = 0;
+        krv::SDS3BI(en, m.gam, p0, q0, 1, -1, 0, np, anorm, mtp);
+        benchmark::DoNotOptimize(en);
+    }
+}
+BENCHMARK(BM_SDS3BI)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -558,6 +558,18 @@ void ENERAM_DRE(int idebug, int i1min, int i1max, int i2min, int i2max) {
 }
 
 void ENERAM_DET(int npart) {
+    // The file is new (or scratch) in this run: a run that ends while it is being built or
+    // written must not leave a partial file behind.
+    const std::string f08 = fio::inquire_name(io_units.iba_fil);
+    try {
+        build_energy_expression(npart);
+    } catch (...) {
+        remove_energy_file(f08);
+        throw;
+    }
+}
+
+void build_energy_expression(int npart) {
     double t_start = 0.0;
     CPUSECON(t_start);
     cofang_build_t& cb = cofang_build;
@@ -652,6 +664,7 @@ void ENERAM_DET(int npart) {
                                ca.cofret_lab.data());
                 }
             }
+            for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::flush(unit);
             t_compute += CPUELAPS(false, true);
             allocate_checked(cb.indwk, "indwk", 4, std::max(cb.ndetpair, 1));
             allocate_checked(cb.ind_detpair, "ind_detpair", std::max(je.ndet_cfjjdif(c1), 1),
@@ -675,6 +688,7 @@ void ENERAM_DET(int npart) {
     unit6_line((fmt::ListLine() << " fgr, oei, mag, ret = " << cb.nsum_coul << cb.nsum_oei << cb.nsum_mag << cb.nsum_ret)
                    .str());
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::close(unit);
+    for (int unit : {u.iscr_coul, u.iscr_mag, u.iscr_ret}) fio::flush(unit);
     free_checked(ca.cofcoul_lab, "cofcoul_lab");
     free_checked(ca.cofbreit_lab, "cofbreit_lab");
     free_checked(ca.cofret_lab, "cofret_lab");

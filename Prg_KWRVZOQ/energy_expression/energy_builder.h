@@ -15,6 +15,9 @@
 
 namespace krv {
 
+// The builder itself (ENERAM_DET adds the removal of a partial file when the run ends inside).
+void build_energy_expression(int npart);
+
 // Writes (iwrite) or reads one record per list with a positive count: Coulomb and one-electron on
 // iscr_dcoul, magnetic on iscr_dmag, retardation on iscr_dret.
 void ENERAM_DWR(bool iwrite, int ncoul, cof_lab_rec* coul, int noei, cof_lab_rec* oei, int nmag,

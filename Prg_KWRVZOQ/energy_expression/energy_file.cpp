@@ -119,10 +119,13 @@ std::string fitted_labels(int o1, int o2, int o3, int o4) {
             }
             col += 1 + static_cast<int>(std::min<std::size_t>(l.size(), kOrbLabelWidth) - first);
         }
-        remove_energy_file();
+        const std::string& l = lab(bad);
+        const auto a = l.find_first_not_of(' ');
+        const std::string name = a == std::string::npos ? l : l.substr(a);
         WR_ERO(true, true, bad,
-               " Orbital labels too long for the formatted energy-expression file; the unformatted file"
-               " (third answer y) can hold them");
+               " The label of orbital " + name +
+                   " does not fit into the formatted energy-expression file; the unformatted file (third answer y)"
+                   " can hold it");
     }
     return nb.substr(0, kLabelField);
 }
@@ -200,11 +203,29 @@ void read_scratch(int unit, T& rec) {
 
 void install_energy_expression_stage() { set_energy_expression_builder(&ENERAM_DET); }
 
-void remove_energy_file() {
-    if (fio::is_open(io_units.iba_fil)) fio::close(io_units.iba_fil, fio::Disposition::Delete);
+void remove_energy_file(const std::string& name) {
+    const int unit = io_units.iba_fil;
+    if (fio::is_open(unit)) {
+        fio::close(unit, fio::Disposition::Delete);
+        return;
+    }
+    // Closed by the end of the run: connect it again only to delete it.
+    if (name.empty() || !fio::file_exists(name)) return;
+    if (fio::open(unit, name, fio::Status::Old, run_options.lunform ? fio::Form::Unformatted : fio::Form::Formatted) == 0)
+        fio::close(unit, fio::Disposition::Delete);
 }
 
 void ENERAM_STO() {
+    const std::string f08 = fio::inquire_name(io_units.iba_fil);
+    try {
+        write_energy_file();
+    } catch (...) {
+        remove_energy_file(f08);
+        throw;
+    }
+}
+
+void write_energy_file() {
     NameGuard guard("eneram_sto");
     cofang_build_t& cb = cofang_build;
     Mod_CofAng_t& ca = Mod_CofAng;
@@ -219,6 +240,7 @@ void ENERAM_STO() {
     const int nF = cb.ntot_f, nG = cb.ntot_g, nR = cb.ntot_r, nO = cb.ntot_oei, nM = cb.ntot_mag, nT = cb.ntot_ret;
     if (nF + nG + nR + nO + nM + nT == 0) {
         for (int i = 0; i < 3; ++i) write_closing();
+        fio::flush(u.iba_fil);
         fio::close(u.iscr_coul);
         fio::close(u.iscr_mag);
         fio::close(u.iscr_ret);
@@ -298,13 +320,25 @@ void ENERAM_STO() {
         free_checked(ca.cofret_lab, "cofret_lab");
     }
     write_closing();
+    fio::flush(u.iba_fil);
     fio::close(u.iscr_ret);
 }
 
 void KEEPAM(int iunit) {
+    (void)kBuilderInstalled;
+    // A run that ends here leaves no energy-expression file of this computation behind.
+    const std::string f08 = run_options.lcompute ? fio::inquire_name(io_units.iba_fil) : std::string();
+    try {
+        write_state_file(iunit);
+    } catch (...) {
+        if (run_options.lcompute) remove_energy_file(f08);
+        throw;
+    }
+}
+
+void write_state_file(int iunit) {
     int idebug = 0;
     NameGuard guard("keepam", idebug);
-    (void)kBuilderInstalled;
     const Mod_ConfigParam_t& cp = Mod_ConfigParam;
     const Mod_JEigen_t& je = Mod_JEigen;
     const Mod_CfgList_t& cl = Mod_CfgList;
@@ -379,6 +413,7 @@ void KEEPAM(int iunit) {
             for (const std::string& l : fmt::per_line(items, 5)) listing(l);
         }
     }
+    fio::flush(iunit);
 }
 
 }  // namespace krv

@@ -30,6 +30,8 @@
 //   6  per determinant: first and last index into defdet; 7 right after it: those codes
 //   8  per CSF: its determinant coefficients (an empty record without determinants)
 // The main program appends the mixing coefficients after the SCF stage.
+#include <string>
+
 namespace krv {
 
 constexpr int kOccPerLine = 24;  // occupations per formatted line
@@ -45,8 +47,15 @@ void KEEPAM(int iunit);
 // Makes EIGSAM call ENERAM_DET.
 void install_energy_expression_stage();
 
-// Closes and deletes the level's energy-expression file (a partial file must not survive a
-// failed run).
-void remove_energy_file();
+// Writes the energy-expression file without the clean-up of ENERAM_STO.
+void write_energy_file();
+
+// Writes the state file records without the clean-up of KEEPAM.
+void write_state_file(int iunit);
+
+// Closes and deletes the level's energy-expression file, named name when the unit has already
+// been closed (a file this run began must not survive the run's failure: a later run would read
+// it as complete).
+void remove_energy_file(const std::string& name);
 
 }  // namespace krv

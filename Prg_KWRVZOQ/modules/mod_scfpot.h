@@ -18,6 +18,16 @@ struct Mod_ScfPot_t {
     FArray<double, 2> xpsr, xqsr;    // retardation parts (lret_scf)
     FArray<double, 2> axpsr, axqsr;
     FArray<char, 2> scf_stat;        // (6, norb) status columns of the iteration table
+    // Kernel storage of the retardation builder, allocated once per SCF run: four slots (two
+    // cross densities times two multipoles) of the Z, T and Y functions, 12 grid arrays of npts
+    // points and their 12 series.
+    FArray<FArray<double, 1>, 1> ret_work;
+    FArray<FArray<double, 1>, 1> ret_wser;
+    // Accounting of the exchange builders over one SCF run (zeroed by SCFKRV on entry) and the
+    // builder calls since the last reset of the last-step rules.
+    int ncall_coul = 0, ncall_mag = 0, ncall_ret = 0;
+    double tcpu_coul = 0.0, tcpu_mag = 0.0, tcpu_ret = 0.0;
+    int ncyc_mag = 0, ncyc_ret = 0;
 };
 inline Mod_ScfPot_t Mod_ScfPot;
 

@@ -8,6 +8,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_configparam.h"
+#include "Prg_KWRVZOQ/modules/mod_defspline.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
@@ -58,8 +59,10 @@ void reset_modules() {
     solver_state = {};
     energy_bracket = {};
     free_tail = {};
+    solver_scratch = {};
     spl_options = {};
     rci_basis = {};
+    Mod_defspline = {};
     Mod_OperCof = {};
     energy_table = {};
     Mod_LevLoop = {};

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 // solver_state: the one record through which the radial solvers exchange their parameters
 // (besides the work vectors of Mod_RadMesh with their origin series).
 namespace krv {
@@ -52,5 +54,22 @@ struct free_tail_t {
     double c[11] = {};  // c[1..10]; c[0] unused
 };
 inline free_tail_t free_tail;
+
+// solver_scratch: per-point elimination coefficients of the inner trapezoidal scheme of the
+// kernels (with c_i = (h/2) drt kappa/r, a_i = (h/2) drt (M + eps - v), b_i = (h/2) drt (eps - v)
+// they do not depend on the sources, so the deferred-correction sweeps of one call share them),
+// sized to the grid on first use.
+struct solver_scratch_t {
+    std::vector<double> B, D, W;  // elimination P_i = B_i (X_i - D_i Q_i) and its W_i
+    std::vector<double> g;        // 1 / (1 + c_i + b_i B_i D_i)
+    std::vector<double> F;        // X_{i+1} = eqc_i - W_i epc_i + F_i X_i
+    std::vector<double> E;        // b_i B_i
+    std::vector<double> H;        // Q_{i-1} = H_i Q_i + (E_i X_i - Y_{i-1}) g_{i-1}
+    void size_to(int n) {
+        if (static_cast<int>(B.size()) >= n) return;
+        for (std::vector<double>* v : {&B, &D, &W, &g, &F, &E, &H}) v->assign(n, 0.0);
+    }
+};
+inline solver_scratch_t solver_scratch;
 
 }  // namespace krv

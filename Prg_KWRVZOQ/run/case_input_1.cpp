@@ -27,7 +27,6 @@ namespace krv {
 namespace {
 
 // Unit of the free-format conversion lines (the listing under the default unit table).
-constexpr int kConversionUnit = 6;
 
 // Title positions (0-based) of the energy option and of the point-nucleus mark.
 constexpr std::size_t kTitleEnergyPos = 76;
@@ -111,9 +110,9 @@ double energy_in_hartree(double value, std::string_view name) {
     if (unit == "mh") return value * phys::hartree_per_mhz;
     if (unit == "nm") {
         const double ev = wavelength(10.0 * value);
-        fio::write_line(kConversionUnit, (fmt::ListLine() << name << ev).str());
+        unit6_line((fmt::ListLine() << name << ev).str());
         const double au = ev * phys::hartree_per_ev;
-        fio::write_line(kConversionUnit, (fmt::ListLine() << name << au).str());
+        unit6_line((fmt::ListLine() << name << au).str());
         return au;
     }
     if (unit == "an") return wavelength(value) * phys::hartree_per_ev;

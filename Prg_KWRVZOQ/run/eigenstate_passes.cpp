@@ -64,6 +64,7 @@ void cpu_line(const char* text, double seconds) {
     listing("");
     listing("");
     listing({text, fmt::F(seconds, 12, 3), " seconds"});
+    flush_listing_files();  // a phase ends with its CPU line
 }
 
 void set_title_level(int ilev) {
@@ -336,7 +337,10 @@ void run_eigenstate_pass() {
     t.lfail[2] = false;
 
     bool scf_skipped = false;
-    for (int ilev = 1; ilev <= state_pair.nlev; ++ilev) scf_skipped = !run_level(ilev) || scf_skipped;
+    for (int ilev = 1; ilev <= state_pair.nlev; ++ilev) {
+        scf_skipped = !run_level(ilev) || scf_skipped;
+        flush_listing_files();  // the level's output reaches the disk
+    }
     if (scf_skipped) {
         // Every level's energy expression is built and kept; that is all the case asked for.
         listing("");

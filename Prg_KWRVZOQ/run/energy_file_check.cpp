@@ -81,8 +81,6 @@ EnergyFileHeader read_back_energy_file(bool lcompute, bool lunform) {
             WR_ERI(true, true, "norbs", h.norbs, " read from unit iba_fil, is lower than norb");
         if (h.nconfs != Mod_ConfigParam.nconf)
             WR_ERI(true, true, "nconfs", h.nconfs, " read from unit iba_fil, is larger than nconf");
-        if (h.nbreits < run_options.nbreit)
-            WR_ERI(true, true, "nbreits", h.nbreits, " read from unit iba_fil, is incompatible with actual nbreit");
         if (h.j != level_state.jjtot)
             WR_ERI2(true, true, "j", h.j, "jjtot", level_state.jjtot, " j read from unit iba_fil, is not = jjtot");
         if (h.m != level_state.mjjtot)
@@ -121,6 +119,13 @@ EnergyFileHeader read_back_energy_file(bool lcompute, bool lunform) {
                 if (norcfr(i, c) != Mod_CfgList.norcon(i, c))
                     WR_ERM(true, true, " Error in occupation numbers when reading file iba_fil");
         }
+    }
+    // A level of one particle in one orbital has no Breit term: its file says 0 whatever the
+    // case's option.
+    if (!lcompute && h.nbreits < run_options.nbreit) {
+        const bool one_particle = h.norbs == 1 && h.nconfs >= 1 && norcfr(1, 1) == 1 && h.nbreits == 0;
+        if (!one_particle)
+            WR_ERI(true, true, "nbreits", h.nbreits, " read from unit iba_fil, is incompatible with actual nbreit");
     }
     free_checked(norcfr, "norcfr");
     return h;

@@ -89,6 +89,8 @@ void reset_run_state() {
 int KRVZOQ() {
     try {
         reset_run_state();
+        if (run_hooks.after_reset != nullptr)
+            run_hooks.after_reset();
         Mod_TracErr.track_alloc = -1;  // allocation log off until a case asks for it
         Mod_TracErr.idebug = 0;
         eig_loop.lneigv_ar = false;
@@ -121,6 +123,7 @@ int KRVZOQ() {
             listing(" CPU Time for this case was " + fmt::F(t - t_case, 12, 3) + " seconds");
             listing("");
             listing("");
+            flush_listing_files();
         }
 
         const double t = cpu_now();

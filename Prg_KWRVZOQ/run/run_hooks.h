@@ -14,6 +14,8 @@ struct RunHooks {
     // KRVZOQ instead of ending the run with the internal-error report, so that the harness sees
     // it as a fault.
     bool internal_errors_escape = false;
+    // Called right after the start-of-run reset (tests arm the file layer's failure hooks here).
+    void (*after_reset)() = nullptr;
 };
 inline RunHooks run_hooks;
 

@@ -40,7 +40,6 @@ namespace krv {
 
 namespace {
 
-constexpr int kFreeFormUnit = 6;  // unit of the free-format mass and B-spline lines
 constexpr int kEnerEal = 2;       // run_options.iener of the extended-average-level mode
 constexpr int kEnerRci = 3;       // run_options.iener of configuration interaction
 constexpr int kDefaultStepsMulti = 5;
@@ -198,6 +197,10 @@ void read_steps(int ndefault) {
         st.meth_sw = read_int();
         st.offd_sw = read_int();
         st.iter_fac = read_int();
+        // The per-orbital limit is 8 |t3| solutions: 0 would stop the step before its first.
+        if (st.iter_fac == 0)
+            WR_ERI(true, true, "iter_fac", st.iter_fac,
+                   "The iteration factor of an SCF step must not be 0");
         st.zstep = read_real();
         st.thresh = read_real();
         const double f1 = read_real(), f2 = read_real(), f3 = read_real();
@@ -231,10 +234,10 @@ void set_masses(bool print = true) {
     np.amass = m_core * phys::electron_mass_u;
     np.amnuc = m_el * phys::electron_mass_u;
     if (!print) return;
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " amnuc=" << np.atmass).str());
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " amass=" << m_nuc).str());
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " b=" << m_core).str());
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " eb=" << m_el).str());
+    unit6_line((fmt::ListLine() << " amnuc=" << np.atmass).str());
+    unit6_line((fmt::ListLine() << " amass=" << m_nuc).str());
+    unit6_line((fmt::ListLine() << " b=" << m_core).str());
+    unit6_line((fmt::ListLine() << " eb=" << m_el).str());
 }
 
 void set_orbital_defaults(FArray<int, 1>& ido, FArray<double, 1>& zhyd, int ido_def) {
@@ -351,9 +354,9 @@ bool read_lagrange_codes() {
 bool read_virtual_orbitals(FArray<int, 1>& ido) {
     scf_control_t& c = scf_control;
     rci_basis.ns = read_int();
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " Number of BSplines:" << rci_basis.ns).str());
+    unit6_line((fmt::ListLine() << " Number of BSplines:" << rci_basis.ns).str());
     rci_basis.nsk = read_int();
-    fio::write_line(kFreeFormUnit, (fmt::ListLine() << " Spline order:" << rci_basis.nsk).str());
+    unit6_line((fmt::ListLine() << " Spline order:" << rci_basis.nsk).str());
     rci_basis.niorb_ci.fill(0);
     int norrci = 0;
     for (;;) {
@@ -363,7 +366,7 @@ bool read_virtual_orbitals(FArray<int, 1>& ido) {
         if (ierr != 0) return false;
         if (istat != 0) break;
         ++norrci;
-        fio::write_line(kFreeFormUnit, (fmt::ListLine() << " i got a new orbital:" << lab << " kappa ="
+        unit6_line((fmt::ListLine() << " i got a new orbital:" << lab << " kappa ="
                                                         << kappa << " n =" << nq << " norrci ="
                                                         << norrci)
                                            .str());
@@ -379,7 +382,7 @@ bool read_virtual_orbitals(FArray<int, 1>& ido) {
         }
     }
     for (int i = 1; i <= norb(); ++i)
-        fio::write_line(kFreeFormUnit,
+        unit6_line(
                         (fmt::ListLine() << " ior =" << i << " label =" << Mod_deforbit.laborb_jj(i)
                                          << " ido = " << ido(i) << " numfil =" << c.lecrun(i)
                                          << " wfpq%np =" << Mod_OrbStore.wfpq(i).np)

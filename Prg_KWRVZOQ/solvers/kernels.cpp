@@ -31,6 +31,22 @@ int clip_odd(int i, int hi) {
     return i;
 }
 
+// The highest point i of top..3 where test(i) holds (0 if none).  Blocks of points are tested
+// without a branch per point, so that the scan vectorises.
+template <class Test>
+int last_point_where(int top, const Test& test) {
+    constexpr int kBlock = 16;
+    for (int hi = top; hi >= 3; hi -= kBlock) {
+        const int lo = std::max(3, hi - kBlock + 1);
+        int any = 0;
+        for (int i = lo; i <= hi; ++i) any |= test(i) ? 1 : 0;
+        if (any == 0) continue;
+        for (int i = hi; i >= lo; --i)
+            if (test(i)) return i;
+    }
+    return 0;
+}
+
 DiracEq current_equation() {
     const solver_state_t& s = solver_state;
     return {s.aener, s.twomc, s.vkappa, s.gam};
@@ -53,16 +69,13 @@ void SDI1NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     const DiracEq e = current_equation();
 
     if (s.mtp_mode == 0) {
+        // The classical turning point, kappa (kappa + 1) / (M r^2) + v < eps, multiplied out.
         const double kk = e.kappa * (e.kappa + 1.0) / e.M;
-        int m = s.imin_pot;
-        for (int i = npts; i >= 3; --i) {
+        const int m = last_point_where(npts, [&](int i) {
             const double ri = r[i - 1];
-            if (kk / (ri * ri) + vv[i - 1] < e.eps) {
-                m = i;
-                break;
-            }
-        }
-        s.mtp = clip_odd(m, npts - kMtpMargin);
+            return kk + (vv[i - 1] - e.eps) * ri * ri < 0.0;
+        });
+        s.mtp = clip_odd(m > 0 ? m : s.imin_pot, npts - kMtpMargin);
     }
     const int mtp = s.mtp;
     if (s.mtp_mode <= 0) {
@@ -136,107 +149,128 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
     const double hh = 0.5 * h;
 
     if (s.mtp_mode == 0) {
-        const double kk = e.kappa * (e.kappa + 1.0) / e.M;
-        int m = s.imin_pot;
-        for (int i = maxuse; i >= 3; --i) {
+        // [kappa (kappa + 1) + (b r + 1/4) / (b r + 1)^2] / (M r^2) + v < eps, multiplied out.
+        const double kk = e.kappa * (e.kappa + 1.0);
+        const int m = last_point_where(maxuse, [&](int i) {
             const double ri = r[i - 1];
-            const double br = b * ri;
-            const double veff = (kk + (br + 0.25) / ((br + 1.0) * (br + 1.0) * e.M)) / (ri * ri);
-            if (veff + vv[i - 1] < e.eps) {
-                m = i;
-                break;
-            }
-        }
-        s.mtp = clip_odd(m, maxuse - kMtpMargin);
+            const double br1 = b * ri + 1.0;
+            return (kk + (vv[i - 1] - e.eps) * e.M * ri * ri) * br1 * br1 + (br1 - 0.75) < 0.0;
+        });
+        s.mtp = clip_odd(m > 0 ? m : s.imin_pot, maxuse - kMtpMargin);
     }
     const int mtp = s.mtp;
 
-    // Trapezoidal integrals of the sources over each t interval (s_Q in P, s_P in Q).
-    for (int i = 1; i < maxuse; ++i) {
+    // Trapezoidal integrals of the sources (s_Q in P, s_P in Q) over the t interval [i, i+1].
+    // Only the intervals from mtp on enter the inner scheme; they are formed while the sources
+    // are still in place (point mtp before the outward pass overwrites it, the others one step
+    // ahead of the elimination, a margin beyond the end after the first sweep).
+    auto source_integrals = [&](int i) {
         epd[i - 1] = -hh * (P[i - 1] * drt[i - 1] + P[i] * drt[i]);
         eqd[i - 1] = hh * (Q[i - 1] * drt[i - 1] + Q[i] * drt[i]);
-    }
-    epd[maxuse - 1] = eqd[maxuse - 1] = 0.0;
+        epc[i - 1] = epd[i - 1];
+        eqc[i - 1] = eqd[i - 1];
+    };
+    auto no_source = [&](int i) { epd[i - 1] = eqd[i - 1] = epc[i - 1] = eqc[i - 1] = 0.0; };
+    int src_hi = mtp;  // source integrals formed on mtp..src_hi
+    if (mtp < maxuse) source_integrals(mtp);
+    else no_source(mtp);
 
     dirac_series(ser_p.data(), ser_q.data(), origin_series.ser_v.data(), e, s.p0, s.q0);
     History hist;
     const double pmax = outward(P, Q, Q, P, vv, r, drt, h, e, ser_p.data(), ser_q.data(), mtp, hist);
     qm = Q[mtp - 1];
-    std::copy_n(epd, maxuse, epc);
-    std::copy_n(eqd, maxuse, eqc);
 
-    // Trapezoidal scheme on [mtp, N] with P(mtp) fixed and Q_N = qinf P_N.  Elimination:
-    // P_i = B_i (X_i - D_i Q_i); X_i is kept in P(i), Y_i in Q(i), W_i in work(i).  The
-    // coefficients B, D, W do not depend on the sources; they are rebuilt on the way back.
+    // Trapezoidal scheme on [mtp, N] with P(mtp) fixed and Q_N = qinf P_N:
+    //   (1 + c_{i+1}) P_{i+1} - a_{i+1} Q_{i+1} = (1 - c_i) P_i + a_i Q_i + eqc(i)
+    //   (1 - c_{i+1}) Q_{i+1} + b_{i+1} P_{i+1} = (1 + c_i) Q_i - b_i P_i + epc(i)
+    // eliminated forward as P_i = B_i (X_i - D_i Q_i), X_i kept in P(i) and Y_i in Q(i).
+    solver_scratch_t& sc = solver_scratch;
+    sc.size_to(maxuse + 1);
+    double* BB = sc.B.data();
+    double* DD = sc.D.data();
+    double* WW = sc.W.data();
+    double* G = sc.g.data();
+    double* FF = sc.F.data();
+    double* EE = sc.E.data();
+    double* HH = sc.H.data();
+    int coef_hi = mtp - 1;  // coefficients formed on mtp..coef_hi
+    auto coefficients_to = [&](int n) {
+        while (coef_hi < n) {
+            const int k = ++coef_hi;
+            const double d = hh * drt[k - 1];
+            const double c = d * e.kappa / r[k - 1];
+            const double a = d * (Me - vv[k - 1]);
+            const double bb = d * (e.eps - vv[k - 1]);
+            double Bk = 1.0, Dk = 0.0;
+            if (k > mtp) {
+                const double Wp = WW[k - 2];
+                Bk = 1.0 / (1.0 + c - bb * Wp);
+                Dk = (c - 1.0) * Wp - a;
+            }
+            const double gk = 1.0 / (1.0 + c + bb * Bk * Dk);
+            BB[k - 1] = Bk;
+            DD[k - 1] = Dk;
+            G[k - 1] = gk;
+            const double Wk = ((c - 1.0) * Bk * Dk + a) * gk;
+            WW[k - 1] = Wk;
+            W[k - 1] = Wk;
+            // The recurrences folded so that each step of the forward and the backward pass
+            // depends on the previous one through a single multiply-add.
+            FF[k - 1] = Bk * (Wk * bb - c + 1.0);
+            EE[k - 1] = bb * Bk;
+            if (k > mtp) HH[k - 1] = (1.0 - c - bb * Bk * Dk) * G[k - 2];
+        }
+    };
+
     const double qinf = -std::sqrt(-e.eps * Me) / Me;
     const double endtol = pmax * kEndRule / e.M;
     const bool fixed_end = s.mtp_mode >= 1;
     const int sweeps = s.ino_defcor != 0 ? 1 : kDefcorSweeps;
     const double pmtp = P[mtp - 1];
     const double qout = qm;
+    constexpr int kSourceMargin = 64;  // source intervals kept beyond the first sweep's end
     int nend = fixed_end ? np : maxuse;
-    int nclear = maxuse;  // points beyond N that still hold something
+    int nclear = maxuse;  // points beyond N that may still hold something
     int ncor_hi = 0;      // highest correction entry formed so far
-    auto coef = [&](int i, double& c, double& a, double& bb) {
-        const double d = hh * drt[i - 1];
-        c = d * e.kappa / r[i - 1];
-        a = d * (Me - vv[i - 1]);
-        bb = d * (e.eps - vv[i - 1]);
-    };
     for (int sweep = 1; sweep <= sweeps; ++sweep) {
-        double Bi = 1.0, Di = 0.0, Xi = pmtp;
-        double ci, ai, bi;
-        coef(mtp, ci, ai, bi);
+        double Xi = pmtp;
         P[mtp - 1] = pmtp;
         int i = mtp;
-        const int ilim = fixed_end ? np : maxuse;
+        const int ilim = fixed_end ? np : (sweep == 1 ? maxuse : std::min(maxuse, src_hi + 1));
+        coefficients_to(mtp);
         while (i < ilim) {
-            const double Yi = epc[i - 1] - bi * Bi * Xi;
-            const double Wi = ((ci - 1.0) * Bi * Di + ai) / (bi * Bi * Di + 1.0 + ci);
-            const double Xn = eqc[i - 1] - (ci - 1.0) * Bi * Xi - Wi * Yi;
-            Q[i - 1] = Yi;
-            W[i - 1] = Wi;
-            double cn, an, bn;
-            coef(i + 1, cn, an, bn);
-            const double Bn = 1.0 / (1.0 + cn - bn * Wi);
-            const double Dn = (cn - 1.0) * Wi - an;
+            if (sweep == 1 && src_hi < i + 1 && i + 1 < maxuse) {
+                source_integrals(i + 1);
+                src_hi = i + 1;
+            }
+            coefficients_to(i + 1);
+            const double BX = BB[i - 1] * Xi;
+            Q[i - 1] = epc[i - 1] - EE[i - 1] * Xi;
+            const double Xn = (eqc[i - 1] - WW[i - 1] * epc[i - 1]) + FF[i - 1] * Xi;
             P[i] = Xn;
-            const bool stop = !fixed_end && std::fabs(Bi * Xi) + std::fabs(Bn * Xn) <= endtol;
-            Bi = Bn;
-            Di = Dn;
+            const bool stop = !fixed_end && std::fabs(BX) + std::fabs(BB[i] * Xn) <= endtol;
             Xi = Xn;
-            ci = cn;
-            ai = an;
-            bi = bn;
             ++i;
             if (stop) break;
         }
         nend = i;
-        // Back substitution from N.
-        double Qk = qinf * Xi / (1.0 / Bi + qinf * Di);
-        double Bk = Bi, Dk = Di, ck = ci, bk = bi;
-        for (int k = nend; k > mtp; --k) {
-            const double Pk = Bk * (P[k - 1] - Dk * Qk);
-            P[k - 1] = Pk;
-            Q[k - 1] = Qk;
-            // Coefficients of point k-1 and the divisor of its second equation.
-            double cm, am, bm;
-            coef(k - 1, cm, am, bm);
-            double Bm, Dm;
-            if (k - 1 == mtp) {
-                Bm = 1.0;
-                Dm = 0.0;
-            } else {
-                const double Wmm = W[k - 3];
-                Bm = 1.0 / (1.0 + cm - bm * Wmm);
-                Dm = (cm - 1.0) * Wmm - am;
+        if (sweep == 1) {
+            // Sources a margin beyond the end, before they are cleared.
+            const int hi = std::min(maxuse - 1, nend + kSourceMargin);
+            for (int k = src_hi + 1; k <= hi; ++k) source_integrals(k);
+            src_hi = std::max(src_hi, hi);
+            if (src_hi + 1 == maxuse) {
+                no_source(maxuse);
+                src_hi = maxuse;
             }
-            const double Ym = Q[k - 2];
-            Qk = ((1.0 - ck) * Qk + bk * Pk - Ym) / (1.0 + cm + bm * Bm * Dm);
-            Bk = Bm;
-            Dk = Dm;
-            ck = cm;
-            bk = bm;
+        }
+        // Back substitution from N.
+        double Qk = qinf * Xi / (1.0 / BB[nend - 1] + qinf * DD[nend - 1]);
+        for (int k = nend; k > mtp; --k) {
+            const double Xk = P[k - 1];
+            P[k - 1] = BB[k - 1] * (Xk - DD[k - 1] * Qk);
+            Q[k - 1] = Qk;
+            Qk = HH[k - 1] * Qk + (EE[k - 1] * Xk - Q[k - 2]) * G[k - 2];
         }
         Q[mtp - 1] = Qk;
         P[mtp - 1] = pmtp;
@@ -249,7 +283,7 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
         const double qin = Q[mtp - 1];
         Q[mtp - 1] = 0.5 * (qin + qout);
         const int lo = std::max(3, mtp);
-        const int hi = std::min(maxuse - 3, std::max(nend + 2, ncor_hi));
+        const int hi = std::min({maxuse - 3, std::max(nend + 2, ncor_hi), src_hi});
         ncor_hi = std::max(ncor_hi, nend + 2);
         for (int k = lo; k <= hi; ++k) {
             const double* Qm = Q + (k - 1);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -508,6 +509,32 @@ TEST_F(FortranIo, FullDeviceFailsAtTheFlushAndAtTheOrderlyStop) {
         fio::close_all();
     });
     EXPECT_NE(err.find("job.f07 (unit 7)"), std::string::npos) << err;
+}
+
+// The handler only notes the signal; the next record ends the run in order.
+TEST_F(FortranIo, ASignalEndsTheRunAtTheNextRecord) {
+    krv::io_units = {};
+    ASSERT_EQ(fio::open(6, "job.f06", fio::Status::Replace), 0);
+    ASSERT_EQ(fio::open(7, "job.f07", fio::Status::Replace), 0);
+    ASSERT_EQ(fio::open(12, "", fio::Status::Scratch, fio::Form::Unformatted), 0);
+    fio::write_line(6, "listing line");
+    fio::write_line(7, "title record");
+    fio::catch_interrupts();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    int status = -1;
+    try {
+        fio::RecordWriter(12).i4(1).write();  // any unit's record
+    } catch (const krv::RunStop& stop) {
+        status = stop.status;
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
+    EXPECT_EQ(status, 143);
+    EXPECT_FALSE(fio::is_open(6) || fio::is_open(7) || fio::is_open(12));
+    const std::string last = " Run interrupted by signal SIGTERM (15): the output ends here\n";
+    EXPECT_EQ(file_text("job.f06"), "listing line\n" + last);
+    EXPECT_EQ(file_text("job.f07"), "title record\n" + last);
 }
 
 TEST_F(FortranIo, AFileToBeWrittenMustBeWritable) {

@@ -118,7 +118,9 @@ TEST(HartreeFunctions, HydrogenDensityAgainstClosedForms) {
 TEST(HartreeFunctions, PowerDensityAndAgreementOfBothForms) {
     // rho = r^2 on the whole grid (no cut-off needed for Z^k): Z^k = r^3 / (k + 3).
     LogLinearGrid g(0.01, 0.05, 0.1, 101);
-    for (auto [k, tol1, tol2] : {std::tuple{0, 1e-6, 1e-5}, std::tuple{2, 1e-5, 1e-4}}) {
+    // k = -1 is the lower multipole of the retardation kernel of two s orbitals.
+    for (auto [k, tol1, tol2] :
+         {std::tuple{-1, 1e-6, 1e-5}, std::tuple{0, 1e-6, 1e-5}, std::tuple{2, 1e-5, 1e-4}}) {
         std::vector<double> rho(g.n), rser(10, 0.0), z(g.n), ser(10);
         rser[0] = 1.0;
         for (int i = 0; i < g.n; ++i)

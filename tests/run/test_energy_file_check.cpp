@@ -14,9 +14,12 @@
 #include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/jj_expansion.h"
+#include "Prg_KWRVZOQ/energy_expression/energy_builder.h"
 #include "Prg_KWRVZOQ/energy_expression/energy_file.h"
 #include "Prg_KWRVZOQ/modules/level_state.h"
+#include "Prg_KWRVZOQ/modules/cofang_build.h"
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
+#include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_configparam.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_jeigen.h"
@@ -245,6 +248,90 @@ TEST_F(EnergyFile, StateFileRecords) {
     std::memcpy(c, r[20].data(), 16);
     EXPECT_EQ(c[0], 0.6);
     EXPECT_EQ(c[1], -0.8);
+}
+
+// A level of one particle in one orbital: its file says Breit option 0 while the case keeps its
+// option, and a later run accepts that file; a smaller option is refused for any other level.
+TEST_F(EnergyFile, OneParticleLevelHeader) {
+    struct Case {
+        int occupation;    // of the one orbital in CSF 1
+        int nbreit_write;  // case option when the file is written (the header says 0 whatever it is)
+        bool accepted;     // by a later run with option 1
+    };
+    for (const Case c : {Case{1, 1, true}, Case{2, 0, false}, Case{1, -1, true}}) {
+        SCOPED_TRACE(c.occupation * 10 + c.nbreit_write);
+        TearDown();
+        SetUp();
+        Mod_deforbit.norb = 1;
+        Mod_CfgList.norcon.deallocate();
+        Mod_CfgList.norcon.allocate(1, 1);
+        Mod_CfgList.norcon(1, 1) = static_cast<int16_t>(c.occupation);
+        Mod_ConfigParam.nconf = 1;
+        run_options.nbreit = c.nbreit_write;
+        write_file(false);
+        EXPECT_EQ(run_options.nbreit, c.nbreit_write);
+        run_options.nbreit = 1;
+        try {
+            const EnergyFileHeader h = read_back_energy_file(false, false);
+            EXPECT_TRUE(c.accepted);
+            EXPECT_EQ(h.nbreits, 0);
+        } catch (const RunStop&) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_NE(listing_text().find(" read from unit iba_fil, is incompatible with actual nbreit"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Four labels of eight characters need 36 columns: the formatted file refuses them (nothing cut,
+// no file left), the unformatted file holds them.
+TEST_F(EnergyFile, LabelsLongerThanTheFormattedField) {
+    for (int k = 1; k <= 4; ++k) Mod_deforbit.laborb_jj(k) = "abcdefg" + std::to_string(k);
+    for (bool unformatted : {true, false}) {
+        SCOPED_TRACE(unformatted ? "unformatted" : "formatted");
+        run_options.lunform = unformatted;
+        const std::string f08 = file(unformatted ? "long_u.f08" : "long_f.f08");
+        ASSERT_EQ(fio::open(io_units.iba_fil, f08, fio::Status::New,
+                            unformatted ? fio::Form::Unformatted : fio::Form::Formatted),
+                  0);
+        for (int u : {io_units.iscr_coul, io_units.iscr_mag, io_units.iscr_ret})
+            ASSERT_EQ(fio::open(u, "", fio::Status::Scratch, fio::Form::Unformatted), 0);
+        cof_lab_rec g;
+        g.tag = 'g';
+        g.coef = 0.5;
+        g.worda = g.wordb = 1;
+        g.k = 1;
+        g.o1 = g.o3 = 1;
+        g.o2 = g.o4 = 2;
+        fio::RecordWriter(io_units.iscr_coul).bytes(&g, sizeof(g)).write();
+        cofang_build = {};
+        cofang_build.ntot_g = cofang_build.ntot_coul = 1;
+        for (FArray<int32_t, 2>* m : {&cofang_build.npair_coul, &cofang_build.npair_mag, &cofang_build.npair_ret,
+                                      &cofang_build.npair_start})
+            m->allocate(4, 4);
+        if (unformatted) {
+            ENERAM_STO();
+            fio::flush_all();
+            std::ifstream in(f08, std::ios::binary);
+            const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(b.find("abcdefg4"), std::string::npos);
+            EXPECT_NE(b.find(std::string(reinterpret_cast<const char*>(&g), sizeof(g))), std::string::npos);
+            fio::close(io_units.iba_fil);
+            continue;
+        }
+        try {
+            ENERAM_STO();
+            ADD_FAILURE() << "a cut label was written";
+        } catch (const RunStop& s) {
+            EXPECT_EQ(s.status, kExitFatal);
+        }
+        const std::string l = listing_text();
+        EXPECT_NE(l.find(" The label of orbital abcdefg2 does not fit into the formatted energy-expression file; "
+                         "the unformatted file (third answer y) can hold it"),
+                  std::string::npos)
+            << l;
+        EXPECT_FALSE(fio::file_exists(f08));
+    }
 }
 
 }  // namespace

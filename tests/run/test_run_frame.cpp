@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -112,8 +114,9 @@ TEST(RunFrame, UnwritableOutputEndsTheRun) {
         EXPECT_TRUE(contains(r.err, std::string(" Error when writing file ") + f + " (unit " +
                                         (f[5] == '6' ? "6" : "7") + "): No space left on device"))
             << r.err;
-        if (f[5] == '7')  // the listing, still writable, says it too
+        if (f[5] == '7') {  // the listing, still writable, says it too
             EXPECT_TRUE(contains(job.read("ne.f06"), " Error when writing file ne.f07")) << r.err;
+        }
     }
 }
 
@@ -133,6 +136,48 @@ TEST(RunFrame, ReadOnlyOldListingIsNotReused) {
     // The report (on standard output, as the listing cannot be opened) names the file and why.
     EXPECT_TRUE(contains(r.out, "No permission to open the file as asked")) << r.out;
     EXPECT_TRUE(contains(r.out, " File: ne.f06 (Permission denied)")) << r.out;
+}
+
+// SIGINT / SIGTERM: the listing and the results file end with the interruption line, the
+// status is 128 + the signal.  The deck's one J = 0 block of 3d5 4f7 takes far longer than the
+// second the run is given.
+TEST(RunFrame, InterruptedRunClosesItsFiles) {
+    std::string deck = "*bg1 a long case\n";
+    for (const char* r : {"    :", "    n", "    40", "    krv", "    y n y y", "    neg", "    n",
+                          "    ener", "    n n :", "    n", "    n", "    n", "    12",
+                          "    given", "    3d(5) 4f(7) :", "end", "    0 :", "    n"})
+        deck += std::string(r) + "\n";
+    deck += krv::test::scf_records(1, "\n") + "**\n";
+    for (const auto& [sig, name] : {std::pair{SIGTERM, "SIGTERM (15)"}, std::pair{SIGINT, "SIGINT (2)"}}) {
+        SCOPED_TRACE(name);
+        JobDir job;
+        krv::test::write_job(job, "    : big 3600\n", "big", deck);
+        const RunResult r = job.run({.signal = sig, .signal_after_ms = 1000});
+        EXPECT_EQ(r.status, 128 + sig) << r.out << r.err;
+        const std::string last = std::string(" Run interrupted by signal ") + name +
+                                 ": the output ends here";
+        const std::vector<std::string> listing = lines(job.read("big.f06"));
+        ASSERT_FALSE(listing.empty());
+        EXPECT_EQ(listing.back(), last);
+        EXPECT_TRUE(contains(job.read("big.f06"), " krvzoq  release"));  // written before
+        const std::vector<std::string> results = lines(job.read("big.f07"));
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].rfind(" a long case", 0), 0u) << results[0];
+        EXPECT_EQ(results[1], last);
+    }
+}
+
+// With the listing on another unit, the free-format "unit 6" lines go to standard output, as an
+// unopened unit 6 does in gfortran; no file fort.6 appears.
+TEST(RunFrame, UnitSixIsStandardOutput) {
+    JobDir job;
+    krv::test::write_job(job, "    15 16 17 18 19 19 60 ne\n    100\n", "ne",
+                         "*t01 only case\n" + case_input() + "**\n");
+    const RunResult r = job.run();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(job.exists("fort.6"));
+    EXPECT_TRUE(contains(r.out, "  amnuc=")) << r.out;
+    EXPECT_FALSE(contains(job.read("ne.f06"), "  amnuc="));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -253,6 +253,9 @@ TEST_F(ScfInput, DefaultsAndClamps) {
              EXPECT_EQ(scf_control.nbstep, 20);
              EXPECT_EQ(scf_steps.step(20).iter_fac, 50);
          }},
+        {"negative iteration factor kept", [&] { helium(); },
+         [](Scf& s) { s.steps = "1\n    1 1 -3 2 1e-6 1 1 1"; },
+         [] { EXPECT_EQ(scf_steps.step(1).iter_fac, -3); }},
         {"step factors 0 and 1.5", [&] { helium(); },
          [](Scf& s) { s.steps = "2\n    1 1 50 2 1e-6 0 0 0\n    -1 0 30 2. 1e-7 1.5 1.5 1.5"; },
          [] {
@@ -417,6 +420,9 @@ TEST_F(ScfInput, BadInputStops) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
+        {"iteration factor 0", [](Scf& s) { s.steps = "2\n    1 1 50 2 1e-6 1 1 1\n    1 1 0 2 1e-6 1 1 1"; },
+         {"           0 was the value of the integer variable iter_fac",
+          " The iteration factor of an SCF step must not be 0"}},
         {"nbstep 21", [&](Scf& s) { s.steps = steps21; },
          {"          21 was the value of the integer variable nbstep", " Value of NBSTEP too large"}},
         {"screening 10 for Z = 10", [](Scf& s) { s.orbopts = "y\n    1s 2 10 :\nend"; },

@@ -1,0 +1,86 @@
+// The Dirac spectrum in the B-spline box against the hydrogen-like Dirac energies.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "tests/bspline/spline_fixture.h"
+
+namespace krv::test {
+namespace {
+
+using Spectrum = SplineTest;
+
+TEST_F(Spectrum, HydrogenLevelsWithoutSpuriousStates) {
+    basis();
+    const FArray<double, 1>& ev = Mod_defspline.spl_eig;
+    struct Level {
+        int kappa, m, n;  // spectrum index n + m, principal number n
+        double quoted;
+    };
+    const Level levels[] = {{-1, 1, 1, -0.500006656597}, {-1, 2, 2, -0.125002080189},
+                            {1, 1, 2, -0.125002080189}};  // 1s, 2s, and 2p1/2 as the lowest kappa = 1
+    for (const Level& lv : levels) {
+        SCOPED_TRACE(lv.kappa * 10 + lv.m);
+        spectrum(lv.kappa);
+        for (int m = 2; m <= 2 * kN; ++m) EXPECT_LE(ev(m - 1), ev(m));
+        const double e = ev(kN + lv.m);
+        EXPECT_NEAR(e / lv.quoted - 1.0, 0.0, 3e-9);
+        EXPECT_NEAR(e / dirac_energy(lv.n, lv.kappa, 1.0) - 1.0, 0.0, 3e-9);
+        // The negative-energy states lie below -2c^2.
+        const double c = 1.0 / solver_state.alpha;
+        EXPECT_LT(ev(kN), -2.0 * c * c);
+    }
+}
+
+TEST_F(Spectrum, EigenvectorsAreOrthonormalAndComplete) {
+    basis();
+    spectrum(-1);
+    const Mod_defspline_t& S = Mod_defspline;
+    const int n2 = 2 * kN;
+    // B rebuilt from the overlap (the eigen-solver overwrote bmat): B = diag(S, S).
+    auto bdot = [&](auto x, auto y) {
+        double s = 0.0;
+        for (int i = 1; i <= kN; ++i)
+            for (int j = 1; j <= kN; ++j) s += S.smat(i, j) * (x(i) * y(j) + x(kN + i) * y(kN + j));
+        return s;
+    };
+    for (int m = 1; m <= n2; ++m) {
+        auto z = [&](int i) { return S.spl_vec(i, m); };
+        EXPECT_NEAR(bdot(z, z), 1.0, 1e-10) << m;
+    }
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> f(static_cast<std::size_t>(n2 + 1));
+    for (int trial = 0; trial < 3; ++trial) {
+        for (double& x : f) x = u(gen);
+        auto fv = [&](int i) { return f[static_cast<std::size_t>(i)]; };
+        double sum = 0.0;
+        for (int m = 1; m <= n2; ++m) {
+            const double o = bdot([&](int i) { return S.spl_vec(i, m); }, fv);
+            sum += o * o;
+        }
+        EXPECT_NEAR(sum / bdot(fv, fv), 1.0, 1e-10);
+    }
+}
+
+TEST_F(Spectrum, FreeParticleInTheBox) {
+    zero_potential();
+    basis();
+    spectrum(-1);
+    const double c = 1.0 / solver_state.alpha;
+    for (int m = 1; m <= kN; ++m) EXPECT_LT(Mod_defspline.spl_eig(m), -2.0 * c * c) << m;
+    for (int m = kN + 1; m <= 2 * kN; ++m) EXPECT_GT(Mod_defspline.spl_eig(m), 0.0) << m;
+}
+
+TEST_F(Spectrum, EigenSolverFailureIsFatal) {
+    basis();
+    Mod_defspline.smat(1, 1) = -1.0;  // B no longer positive definite
+    EXPECT_EQ(stop_status([] { spectrum(-1); }), kExitFatal);
+    bool found = false;
+    for (const std::string& l : listing_lines())
+        found = found || l.find(" in lapack matrix eigenvalue routine dsygvd failed") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace krv::test
