@@ -13,6 +13,7 @@
 #include "Prg_GenUtils/page_titles.h"
 #include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
+#include "Prg_KWRVZOQ/energy_expression/mixing_step.h"
 #include "Prg_KWRVZOQ/modules/alloc_checks.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/mod_defspline.h"

@@ -18,8 +18,4 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
 // The pair-code table of a debug run (" For Lagrange parameters TESEP=").
 void SCF_PAIR_CODES();
 
-// The configuration-mixing step of the SCF (new mixing coefficients, occupations and average
-// tables) at the start of step istep + 1 of nstep, or after the last one (istep = nstep).
-void HDIKRV(double thr_cw, double fac_cw, int ncw_read, int istep, int nstep, int ilev);
-
 }  // namespace krv
