@@ -1,10 +1,12 @@
 // Speed goals of the radial solvers on the 2001-point grid, per call: SDI1BH U91+ 1s and H 2s
 // from -Z^2/2n^2 <= 0.1 ms each; SDI3BI method 1 on the Ne9+ manufactured 1s <= 0.1 ms,
-// methods 3 and 4 <= 0.3 ms; one SDS3BI call <= 0.05 ms.
+// methods 3 and 4 <= 0.3 ms; one SDS3BI call <= 0.05 ms; SKG3BH pion Z = 6 1s <= 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/page_titles.h"
 #include "Prg_GenUtils/reversed_products.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
@@ -21,11 +23,11 @@ namespace {
 constexpr double kAlpha = 0.007297352567899266;
 
 // Point nucleus of charge z: the case input's grid and v = -alpha Z / r.
-void point_coulomb(double z) {
+void point_coulomb(double z, double m = 1.0) {
     krv::reset_modules();
     krv::reset_trace_state();
     krv::KRVZOQ_ALOCW(krv::grid_param.npts, false);
-    krv::Mod_RadMesh.r(1) = 0.01 / z;
+    krv::Mod_RadMesh.r(1) = 0.01 / (z * m);
     krv::MESH_BUILD(krv::Mod_RadMesh.r, krv::Mod_RadMesh.drt, krv::grid_param.npts, 0.05, 0.1,
                     1e-12);
     for (int i = 1; i <= krv::grid_param.npts; ++i)
@@ -123,5 +125,31 @@ void BM_SDS3BI(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SDS3BI)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_SKG3BH_pion_C5(benchmark::State& state) {
+    const double z = 6.0, m = 273.13196479985766;
+    point_coulomb(z, m);
+    krv::nucleus_param.redm_ex = m;
+    for (int i = 1; i <= krv::grid_param.npts; ++i)
+        krv::Mod_RadMesh.vnuc(i) = -z / krv::Mod_RadMesh.r(i);
+    krv::nucleus_param.ser_vnuc.fill(0.0);
+    krv::nucleus_param.ser_vnuc(1) = -z;
+    const double gam = 0.5 + std::sqrt(0.25 - z * z * kAlpha * kAlpha);
+    krv::fio::open(6, "/dev/null", krv::fio::Status::Replace);  // the energy lines
+    for (auto _ : state) {
+        double en = -z * z * m / 2.0;
+        int np = 0;
+        krv::solver_state.p0 = 1.0;
+        krv::listing_state.nline = 0;  // no page titles between the energy lines
+        krv::SKG3BH(1, -1, -99, en, gam, np);
+        benchmark::DoNotOptimize(en);
+    }
+    krv::fio::close(6);
+}
+BENCHMARK(BM_SKG3BH_pion_C5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

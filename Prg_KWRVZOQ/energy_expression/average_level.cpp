@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Prg_GenUtils/trace.h"
+#include "Prg_KWRVZOQ/energy_expression/angular_kernels.h"
 #include "Prg_KWRVZOQ/modules/level_state.h"
 #include "Prg_KWRVZOQ/modules/mod_cfglist.h"
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
@@ -35,27 +36,6 @@ double occupation(int i) { return Mod_OrbStore.wfpq(i).occup; }
 double per_orbital(double v, int i) {
     const double occ = occupation(i);
     return std::fabs(occ) <= kTiny ? 0.0 : v / occ;
-}
-
-// Angular factor of the transverse interaction; 0 unless |L - 1| <= nu <= L + 1.
-double zetbka(int kappa1, int kappa2, int L, int nu) {
-    if (nu < std::abs(L - 1) || nu > L + 1) return 0.0;
-    const int a1 = std::abs(kappa1), a2 = std::abs(kappa2);
-    double num = 0.0, den = 0.0;
-    int p = 0;
-    if (nu == L) {
-        const int s = (a1 + a2 + L) % 2 == 0 ? 1 : -1;
-        num = a2 - s * a1;
-        den = static_cast<double>(L) * (L + 1);
-        p = kappa1 > 0 ? a1 + 1 : a1;
-    } else {
-        const int t = nu == L - 1 ? L : -(L + 1);
-        num = kappa1 + kappa2 + t;
-        den = static_cast<double>(2 * L + 1) * std::abs(t);
-        p = a2 + L;
-    }
-    const double v = num / std::sqrt(den);
-    return p % 2 == 0 ? v : -v;
 }
 
 // Retardation (and G^k) multipole range of a pair.
@@ -174,10 +154,10 @@ void BTMRDF(int i, int j, int k, double c[3], double d[3]) {
         const double t = CWIG3J(qi.jj2, qj.jj2, 2 * nu, -s, s, 2);
         double w = t * t;
         if ((k + nu + jsum) % 2 != 0) w = -w;
-        const double z1 = zetbka(qi.kappa, -qj.kappa, k, nu);
-        const double z2 = zetbka(-qi.kappa, qj.kappa, k, nu);
-        const double z3 = zetbka(qj.kappa, -qi.kappa, k, nu);
-        const double z4 = zetbka(-qj.kappa, qi.kappa, k, nu);
+        const double z1 = ZETBKA(qi.kappa, -qj.kappa, k, nu);
+        const double z2 = ZETBKA(-qi.kappa, qj.kappa, k, nu);
+        const double z3 = ZETBKA(qj.kappa, -qi.kappa, k, nu);
+        const double z4 = ZETBKA(-qj.kappa, qi.kappa, k, nu);
         const double P = w * z2 * z3, Q = w * (z1 * z3 + z2 * z4), R = w * z1 * z4;
         c[0] += P;
         c[1] -= Q;
@@ -203,10 +183,10 @@ void BTRRDF(int i, int j, int k, double r[4]) {
     double r0 = 2.0 * std::sqrt(kk * (kk + 1.0) * (2.0 * kk - 1.0) * (2.0 * kk + 3.0)) * t * t /
                 ((2.0 * kk + 1.0) * (2.0 * kk + 1.0));
     if (((qi.jj2 + qj.jj2) / 2) % 2 != 0) r0 = -r0;
-    const double z1 = zetbka(qi.kappa, -qj.kappa, k - 1, k);
-    const double z2 = zetbka(-qi.kappa, qj.kappa, k - 1, k);
-    const double z3 = zetbka(qj.kappa, -qi.kappa, k + 1, k);
-    const double z4 = zetbka(-qj.kappa, qi.kappa, k + 1, k);
+    const double z1 = ZETBKA(qi.kappa, -qj.kappa, k - 1, k);
+    const double z2 = ZETBKA(-qi.kappa, qj.kappa, k - 1, k);
+    const double z3 = ZETBKA(qj.kappa, -qi.kappa, k + 1, k);
+    const double z4 = ZETBKA(-qj.kappa, qi.kappa, k + 1, k);
     r[0] = r0 * z1 * z3;
     r[1] = r0 * z2 * z4;
     r[2] = -r0 * z2 * z3;

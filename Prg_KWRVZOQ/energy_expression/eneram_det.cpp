@@ -557,6 +557,61 @@ void ENERAM_DRE(int idebug, int i1min, int i1max, int i2min, int i2max) {
     contract_breit(false, idebug, i1min, i1max, i2min, i2max);
 }
 
+void determinant_pairs(int d1_first, int nd1, int d2_first, int nd2) {
+    cofang_build_t& cb = cofang_build;
+    Mod_CofAng_t& ca = Mod_CofAng;
+    Mod_JEigen_t& je = Mod_JEigen;
+    const IoUnits& u = io_units;
+    for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::rewind(unit);
+    cb.idet_min1 = cb.idet_min2 = Mod_ConfigParam.ndet;
+    cb.maxdet_fgr = cb.maxdet_oei = cb.maxdet_mag = cb.maxdet_ret = 0;
+    cb.ncp_coul = cb.ncp_oei = cb.ncp_mag = cb.ncp_ret = 0;
+    cb.ndetpair = 0;
+    for (int d1 = d1_first; d1 < d1_first + nd1; ++d1) {
+        cb.idet_min1 = std::min(cb.idet_min1, d1);
+        const int n = build_det(je.deta, d1, cb.iorb_first);
+        for (int d2 = d2_first; d2 < d2_first + nd2; ++d2) {
+            cb.idet_min2 = std::min(cb.idet_min2, d2);
+            build_det(je.detb, d2, cb.iorb_first);
+            double s = 1.0;
+            int nd = 0;
+            if (d2 != d1) {
+                int phase = 1;
+                DET_COMP(je.deta, je.detb, n, 2, nd, phase);
+                if (phase < 0) s = -1.0;
+            }
+            if (nd > 2) continue;
+            ca.ncofcoul_part = 0;
+            cofang_counts.nb_cofoei = cofang_counts.nbmag_st = cofang_counts.nb_cofret = 0;
+            pair_kernels(n, nd, s);
+            auto keep = [](const cof_lab_rec& e) { return std::abs(e.coef) >= kKeepCut; };
+            const int nc = ca.ncofcoul_part = compact(ca.cofcoul_lab.data(), ca.ncofcoul_part, keep);
+            const int no = cofang_counts.nb_cofoei = compact(ca.cofoei_lab.data(), cofang_counts.nb_cofoei, keep);
+            const int nr = cofang_counts.nb_cofret = compact(ca.cofret_lab.data(), cofang_counts.nb_cofret, keep);
+            const int nm = cofang_counts.nbmag_st =
+                compact_mag(ca.cofbreit_lab.data(), cofang_counts.nbmag_st, [](double v) { return v >= kKeepCut; });
+            cb.maxdet_fgr = std::max(cb.maxdet_fgr, nc);
+            cb.maxdet_oei = std::max(cb.maxdet_oei, no);
+            cb.maxdet_mag = std::max(cb.maxdet_mag, nm);
+            cb.maxdet_ret = std::max(cb.maxdet_ret, nr);
+            cb.nsum_coul += nc;
+            cb.nsum_oei += no;
+            cb.nsum_mag += nm;
+            cb.nsum_ret += nr;
+            cb.ncp_coul += nc;
+            cb.ncp_oei += no;
+            cb.ncp_mag += nm;
+            cb.ncp_ret += nr;
+            ++cb.ndetpair;
+            const detpair_head h{d1, d2, nc, no, nm, nr};
+            write_rec(u.iscr_det, &h, sizeof(h));
+            ENERAM_DWR(true, nc, ca.cofcoul_lab.data(), no, ca.cofoei_lab.data(), nm, ca.cofbreit_lab.data(), nr,
+                       ca.cofret_lab.data());
+        }
+    }
+    for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::flush(unit);
+}
+
 void ENERAM_DET(int npart) {
     // The file is new (or scratch) in this run: a run that ends while it is being built or
     // written must not leave a partial file behind.
@@ -617,54 +672,7 @@ void build_energy_expression(int npart) {
         for (int c2 = 1; c2 <= c1; ++c2) {
             CPUELAPS(true, false);
             cb.iorb_first = first_expanded(je.icmi_cfjjdif(c1), je.icmi_cfjjdif(c2), c1 == c2);
-            for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::rewind(unit);
-            cb.idet_min1 = cb.idet_min2 = Mod_ConfigParam.ndet;
-            cb.maxdet_fgr = cb.maxdet_oei = cb.maxdet_mag = cb.maxdet_ret = 0;
-            cb.ncp_coul = cb.ncp_oei = cb.ncp_mag = cb.ncp_ret = 0;
-            cb.ndetpair = 0;
-            for (int d1 = doff(c1) + 1; d1 <= doff(c1) + je.ndet_cfjjdif(c1); ++d1) {
-                cb.idet_min1 = std::min(cb.idet_min1, d1);
-                const int n = build_det(je.deta, d1, cb.iorb_first);
-                for (int d2 = doff(c2) + 1; d2 <= doff(c2) + je.ndet_cfjjdif(c2); ++d2) {
-                    cb.idet_min2 = std::min(cb.idet_min2, d2);
-                    build_det(je.detb, d2, cb.iorb_first);
-                    double s = 1.0;
-                    int nd = 0;
-                    if (d2 != d1) {
-                        int phase = 1;
-                        DET_COMP(je.deta, je.detb, n, 2, nd, phase);
-                        if (phase < 0) s = -1.0;
-                    }
-                    if (nd > 2) continue;
-                    ca.ncofcoul_part = 0;
-                    cofang_counts.nb_cofoei = cofang_counts.nbmag_st = cofang_counts.nb_cofret = 0;
-                    pair_kernels(n, nd, s);
-                    auto keep = [](const cof_lab_rec& e) { return std::abs(e.coef) >= kKeepCut; };
-                    const int nc = ca.ncofcoul_part = compact(ca.cofcoul_lab.data(), ca.ncofcoul_part, keep);
-                    const int no = cofang_counts.nb_cofoei = compact(ca.cofoei_lab.data(), cofang_counts.nb_cofoei, keep);
-                    const int nr = cofang_counts.nb_cofret = compact(ca.cofret_lab.data(), cofang_counts.nb_cofret, keep);
-                    const int nm = cofang_counts.nbmag_st =
-                        compact_mag(ca.cofbreit_lab.data(), cofang_counts.nbmag_st, [](double v) { return v >= kKeepCut; });
-                    cb.maxdet_fgr = std::max(cb.maxdet_fgr, nc);
-                    cb.maxdet_oei = std::max(cb.maxdet_oei, no);
-                    cb.maxdet_mag = std::max(cb.maxdet_mag, nm);
-                    cb.maxdet_ret = std::max(cb.maxdet_ret, nr);
-                    cb.nsum_coul += nc;
-                    cb.nsum_oei += no;
-                    cb.nsum_mag += nm;
-                    cb.nsum_ret += nr;
-                    cb.ncp_coul += nc;
-                    cb.ncp_oei += no;
-                    cb.ncp_mag += nm;
-                    cb.ncp_ret += nr;
-                    ++cb.ndetpair;
-                    const detpair_head h{d1, d2, nc, no, nm, nr};
-                    write_rec(u.iscr_det, &h, sizeof(h));
-                    ENERAM_DWR(true, nc, ca.cofcoul_lab.data(), no, ca.cofoei_lab.data(), nm, ca.cofbreit_lab.data(), nr,
-                               ca.cofret_lab.data());
-                }
-            }
-            for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::flush(unit);
+            determinant_pairs(doff(c1) + 1, je.ndet_cfjjdif(c1), doff(c2) + 1, je.ndet_cfjjdif(c2));
             t_compute += CPUELAPS(false, true);
             allocate_checked(cb.indwk, "indwk", 4, std::max(cb.ndetpair, 1));
             allocate_checked(cb.ind_detpair, "ind_detpair", std::max(je.ndet_cfjjdif(c1), 1),

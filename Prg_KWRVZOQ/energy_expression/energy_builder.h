@@ -18,6 +18,11 @@ namespace krv {
 // The builder itself (ENERAM_DET adds the removal of a partial file when the run ends inside).
 void build_energy_expression(int npart);
 
+// Determinant pairs of one configuration pair (bra determinants d1_first.., ket d2_first..;
+// cofang_build.iorb_first chosen): the determinant-pair files rewound and written, the pair's
+// counters (maxdet_*, ncp_*, idet_min*, ndetpair) set and nsum_* raised.
+void determinant_pairs(int d1_first, int nd1, int d2_first, int nd2);
+
 // Writes (iwrite) or reads one record per list with a positive count: Coulomb and one-electron on
 // iscr_dcoul, magnetic on iscr_dmag, retardation on iscr_dret.
 void ENERAM_DWR(bool iwrite, int ncoul, cof_lab_rec* coul, int noei, cof_lab_rec* oei, int nmag,

@@ -37,6 +37,7 @@
 #include "Prg_KWRVZOQ/operators/zoq_comp.h"
 #include "Prg_KWRVZOQ/run/energy_file_check.h"
 #include "Prg_KWRVZOQ/run/run_files.h"
+#include "Prg_KWRVZOQ/run/run_hooks.h"
 #include "Prg_KWRVZOQ/scf/drizoq.h"
 
 namespace krv {
@@ -176,6 +177,8 @@ void append_mixing_record(int ilev) {
     fio::RecordWriter w(state_unit(ilev));
     for (int c = 1; c <= nconf; ++c) w.r8(cw.allocated() && c <= cw.ubound(1) ? cw(c) : 0.0);
     w.write();
+    fio::flush(state_unit(ilev));
+    if (run_hooks.state_file_done != nullptr) run_hooks.state_file_done(ilev, state_unit(ilev));
 }
 
 // Counted errors after the SCF stage: cleared in looping mode, the end of the run otherwise.

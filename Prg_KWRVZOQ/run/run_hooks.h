@@ -16,6 +16,9 @@ struct RunHooks {
     bool internal_errors_escape = false;
     // Called right after the start-of-run reset (tests arm the file layer's failure hooks here).
     void (*after_reset)() = nullptr;
+    // Called when a level's state file is complete (the mixing coefficients appended), with the
+    // level and the file's unit (tests read the file back here).
+    void (*state_file_done)(int ilev, int unit) = nullptr;
 };
 inline RunHooks run_hooks;
 

@@ -218,11 +218,10 @@ void FNDNOR(double* eroot, int* iroot, int mtop, double* rnorm, double& elow, do
         }
         // Scan the gap for the point where the norm crosses 1 from the end value's side.
         const double step = std::fabs(bs - as) / 32.0;
-        int nstep = 0;
+        int nstep = 1;
         bool found = false;
         double x = as;
-        for (;;) {
-            ++nstep;
+        for (; nstep <= 31; ++nstep) {
             x = as + nstep * step;
             if (!(x < bs - 1e-12))
                 break;

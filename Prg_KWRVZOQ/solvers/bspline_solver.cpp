@@ -71,7 +71,7 @@ void write_diagnostics(int n) {
 
     fio::open(kDiagUnit, "sdispl.ma", fio::Status::Unknown);
     auto ma = [](const ListLine& l) { fio::write_line(kDiagUnit, l.str()); };
-    auto ma_text = [](const char* t) { fio::write_line(kDiagUnit, t); };
+    auto ma_text = [](const char* t) { fio::write_line(kDiagUnit, (ListLine() << t).str()); };
     ma(ListLine() << " ni=" << S.ni);
     ma(ListLine() << " nc=" << n);
     ma(ListLine() << " nf=" << S.nf);

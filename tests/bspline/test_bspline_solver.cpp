@@ -1,0 +1,292 @@
+// SDISPL: the B-spline orbital solver against orbitals manufactured with the grid solver, its
+// orthogonality constraints, the origin series, the box edge and the diagnostic files.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Prg_KWRVZOQ/modules/mod_scfstate.h"
+#include "Prg_KWRVZOQ/modules/spl_options.h"
+#include "Prg_KWRVZOQ/radial/orbital_store.h"
+#include "Prg_KWRVZOQ/radial/radial_integrals.h"
+#include "Prg_KWRVZOQ/solvers/bspline_solver.h"
+#include "Prg_KWRVZOQ/solvers/solvers.h"
+#include "tests/bspline/spline_fixture.h"
+
+namespace krv::test {
+namespace {
+
+class Sdispl : public SplineTest {
+protected:
+    void SetUp() override {
+        SplineTest::SetUp();
+        MKGRID(kN, kK, kBox, knots());
+        INISPL(knots(), kN, kK);
+        orbitals(2);
+        Mod_ScfState.nodl = 1;
+        Mod_ScfState.lagcode.allocate(2, 2);
+        Mod_ScfState.lagcode.fill(-2);
+        Mod_ScfState.epslag.allocate(1);
+        Mod_ScfState.epslag(1) = 7.0;  // untouched without constraints
+        spl_options.iproj_op = 1;       // positive-energy states only
+        spl_options.iasolv.fill(1);
+        solver_state.isingle = 0;
+        solver_state.zsolv = 1.0;
+        solver_state.tol_e = 1e-12;
+        solver_state.max_eadj = 40;
+        grid_param.maxuse = grid_param.npts;
+        nucleus_param.redm_el = 1.0;
+        clear_sources();
+    }
+    static double gam() { return dirac_gamma(1.0); }
+    static void clear_sources() {
+        Mod_RadMesh.ep.fill(0.0);
+        Mod_RadMesh.eq.fill(0.0);
+        origin_series.ser_ep.fill(0.0);
+        origin_series.ser_eq.fill(0.0);
+    }
+    static double solve(int iorb, int nq, int kappa, double& anorm, int np = kBox) {
+        double en = 0.0;
+        SDISPL(en, kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha),
+               1.0, kappa < 0 ? -1.0 : 1.0, nq, kappa, iorb, anorm, np, kK, kN, 2);
+        return en;
+    }
+
+    // The orbital (n, -1) of v + alpha d, d = 0.3 e^(-r), by the grid solver, and the sources
+    // -alpha d (Q', P') that make it solve the equation in v at its energy.  P', Q' are returned
+    // with their series; v is back at -alpha/r.
+    struct Manufactured {
+        std::vector<double> p, q;
+        FArray<double, 1> sp = FArray<double, 1>(nser), sq = FArray<double, 1>(nser);
+        double en = 0.0;
+        int np = 0;
+    };
+    static Manufactured manufacture(int n) {
+        const double a = solver_state.alpha;
+        const int npts = grid_param.npts;
+        std::vector<double> d(static_cast<std::size_t>(npts + 1));
+        for (int i = 1; i <= npts; ++i) {
+            d[static_cast<std::size_t>(i)] = 0.3 * std::exp(-Mod_RadMesh.r(i));
+            Mod_RadMesh.v(i) += a * d[static_cast<std::size_t>(i)];
+        }
+        // 0.3 e^(-r) = sum_j e(j) r^j; r v gains alpha r d.
+        double e[nser + 1];
+        double f = 0.3;
+        for (int j = 0; j <= nser; ++j) {
+            e[j] = f;
+            f *= -1.0 / (j + 1);
+        }
+        for (int m = 2; m <= nser; ++m) origin_series.ser_v(m) = a * e[m - 2];
+        Manufactured mf;
+        mf.en = -0.5 / (n * n);
+        SDI1BH(n, -1, 0, mf.en, gam(), mf.np);
+        EXPECT_EQ(Mod_TracErr.nerr, 0);
+        mf.p.assign(static_cast<std::size_t>(npts + 1), 0.0);
+        mf.q.assign(static_cast<std::size_t>(npts + 1), 0.0);
+        for (int i = 1; i <= npts; ++i) {
+            mf.p[static_cast<std::size_t>(i)] = Mod_RadMesh.p(i);
+            mf.q[static_cast<std::size_t>(i)] = Mod_RadMesh.q(i);
+            Mod_RadMesh.ep(i) = -a * d[static_cast<std::size_t>(i)] * Mod_RadMesh.p(i);
+            Mod_RadMesh.eq(i) = -a * d[static_cast<std::size_t>(i)] * Mod_RadMesh.q(i);
+        }
+        for (int m = 1; m <= nser; ++m) {
+            mf.sp(m) = origin_series.ser_p(m);
+            mf.sq(m) = origin_series.ser_q(m);
+        }
+        // Source series relative to r^(gam-1): r * d * P' / r^gam.
+        origin_series.ser_ep.fill(0.0);
+        origin_series.ser_eq.fill(0.0);
+        for (int m = 2; m <= nser; ++m)
+            for (int j = 0; j <= m - 2; ++j) {
+                origin_series.ser_ep(m) -= a * e[j] * mf.sp(m - 1 - j);
+                origin_series.ser_eq(m) -= a * e[j] * mf.sq(m - 1 - j);
+            }
+        coulomb(1.0);
+        return mf;
+    }
+    bool listed(const std::string& text) {
+        for (const std::string& l : listing_lines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Norm of the work solution: grid part and part below r(1).
+    static void norm_parts(int np, double& grid, double& origin) {
+        SDIIN4A(grid, origin, Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q,
+                Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q, gam(), gam(),
+                np, np, 0, nucleus_param.nuc);
+    }
+};
+
+// isingle = 2 returns the lowest positive-energy state itself, normalised, with no multipliers.
+TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
+    solver_state.isingle = 2;
+    for (int kappa : {-1, 1}) {
+        SCOPED_TRACE(kappa);
+        double anorm = 0.0;
+        const double en = solve(1, kappa < 0 ? 1 : 2, kappa, anorm);
+        const Mod_defspline_t& S = Mod_defspline;
+        EXPECT_EQ(en, S.spl_eig(kN + 1));
+        EXPECT_NEAR(en / dirac_energy(kappa < 0 ? 1 : 2, kappa, 1.0), 1.0, 3e-9);
+        for (int i = 1; i <= kN; ++i) {
+            EXPECT_EQ(S.cpsol(i), S.spl_vec(i, kN + 1));
+            EXPECT_EQ(S.cqsol(i), S.spl_vec(kN + i, kN + 1));
+        }
+        double grid = 0.0, origin = 0.0;
+        norm_parts(kBox, grid, origin);
+        EXPECT_NEAR(grid + origin, 1.0, 1e-7);
+        EXPECT_DOUBLE_EQ(anorm, 1.0 / std::sqrt(grid + origin));
+        EXPECT_FALSE(listed(" **** Contribution"));
+        EXPECT_EQ(Mod_ScfState.epslag(1), 7.0);
+        EXPECT_EQ(S.epslag_spl(1, 2), 0.0);
+        // The origin series has the two terms of the component that starts with r^gam and the
+        // two odd ones of the other.
+        const FArray<double, 1>& big = kappa < 0 ? origin_series.ser_p : origin_series.ser_q;
+        const FArray<double, 1>& small = kappa < 0 ? origin_series.ser_q : origin_series.ser_p;
+        for (int m = 1; m <= nser; ++m) {
+            EXPECT_EQ(big(m) != 0.0, m == 1 || m == 3) << m;
+            EXPECT_EQ(small(m) != 0.0, m == 2 || m == 4) << m;
+        }
+        // At r(1) and r(3) the series reproduces the spline solution.
+        for (int i : {1, 3}) {
+            const double x = Mod_RadMesh.r(i);
+            double s = 0.0;
+            for (int m = nser; m >= 1; --m) s = s * x + origin_series.ser_p(m);
+            EXPECT_NEAR(s * std::pow(x, kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha)),
+                        Mod_RadMesh.p(i), 1e-12 * std::fabs(Mod_RadMesh.p(i)));
+        }
+    }
+}
+
+// The last point: at the box edge the last B-coefficient (BVALUE gives 0 there), inside the
+// box BVALUE itself.
+TEST_F(Sdispl, LastPointAtAndInsideTheBoxEdge) {
+    solver_state.isingle = 2;
+    double anorm = 0.0;
+    // A free particle in the box: the lowest state reaches the edge.
+    zero_potential();
+    solve(1, 1, -1, anorm, kBox);
+    const Mod_defspline_t& S = Mod_defspline;
+    ASSERT_NE(S.cpsol(kN), 0.0);
+    EXPECT_EQ(Mod_RadMesh.p(kBox), S.cpsol(kN));
+    EXPECT_EQ(Mod_RadMesh.q(kBox), S.cqsol(kN));
+    solve(1, 1, -1, anorm, kBox - 4);
+    const double want = BVALUE(knots(), S.cpsol.data(), kN, kK, Mod_RadMesh.r(kBox - 4), 0);
+    EXPECT_EQ(Mod_RadMesh.p(kBox - 4), want);
+    EXPECT_NE(Mod_RadMesh.p(kBox - 4), 0.0);
+    EXPECT_EQ(Mod_RadMesh.p(kBox - 3), 0.0);
+}
+
+// The 1s of v + alpha d solves the equation in v with the sources -alpha d (Q', P') at its own
+// energy: SDISPL finds that energy and orbital.
+TEST_F(Sdispl, ManufacturedOneS) {
+    const Manufactured mf = manufacture(1);
+    ASSERT_GT(mf.en, -0.5);
+    double anorm = 0.0;
+    const double en = solve(1, 1, -1, anorm);
+    ASSERT_EQ(Mod_TracErr.nerr, 0) << listing_lines().back();
+    EXPECT_NEAR(en / mf.en, 1.0, 1e-8);
+    double worst = 0.0;
+    for (int i = 1; i <= kBox; ++i) {
+        worst = std::max(worst, std::fabs(anorm * Mod_RadMesh.p(i) - mf.p[static_cast<std::size_t>(i)]));
+        worst = std::max(worst, std::fabs(anorm * Mod_RadMesh.q(i) - mf.q[static_cast<std::size_t>(i)]));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_EQ(Mod_ScfState.epslag(1), 7.0);
+}
+
+// The 2s with the Dirac 1s of v as code-5 constraint: the solution is orthogonal to it and the
+// multiplier is stored for the pair.
+TEST_F(Sdispl, ConstrainedTwoSIsOrthogonalToTheOneS) {
+    const Manufactured mf = manufacture(2);
+    dirac_1s(1, 1.0);
+    const double occ1 = 2.0;
+    Mod_OrbStore.wfpq(1).occup = occ1;
+    Mod_ScfState.lagcode(2, 1) = 5;
+    double anorm = 0.0;
+    const double en = solve(2, 2, -1, anorm);
+    ASSERT_EQ(Mod_TracErr.nerr, 0);
+    const Mod_defspline_t& S = Mod_defspline;
+    EXPECT_EQ(S.ilamda, 1);
+    EXPECT_EQ(S.jconstr(1), 1);
+    // Overlap as the orbital store forms it: grid part from r(1) and the part below r(1).
+    FArray<double, 1> p(grid_param.npts), q(grid_param.npts), sp(nser), sq(nser);
+    for (int i = 1; i <= grid_param.npts; ++i) {
+        p(i) = anorm * Mod_RadMesh.p(i);
+        q(i) = anorm * Mod_RadMesh.q(i);
+    }
+    for (int m = 1; m <= nser; ++m) {
+        sp(m) = anorm * origin_series.ser_p(m);
+        sq(m) = anorm * origin_series.ser_q(m);
+    }
+    const wfpq_rec& w = Mod_OrbStore.wfpq(1);
+    double grid = 0.0, origin = 0.0;
+    SDIIN4A(grid, origin, p, sp, q, sq, w.p, w.ap, w.q, w.aq, gam(), gam(), kBox, w.np, 0, 1);
+    EXPECT_LT(std::fabs(grid + origin), 1e-9);
+    double spl = 0.0;
+    for (int i = 1; i <= kN; ++i)
+        for (int j = 1; j <= kN; ++j)
+            spl += (S.cpcon(1, i) * S.cpsol(j) + S.cqcon(1, i) * S.cqsol(j)) * S.smat(i, j);
+    EXPECT_LT(std::fabs(spl), 1e-13);
+    // epslag(1) = islope alamda / (alpha occ1) for the root taken.
+    EXPECT_EQ(Mod_ScfState.epslag(1), S.epslag_spl(2, 1));
+    bool matched = false;
+    for (int a = 1; a <= 2; ++a)
+        for (int g = 1; g <= S.mbound - kN; ++g)
+            if (S.eroot(a, g) == en && (S.iroot(a, g) == 1 || S.iroot(a, g) == 2))
+                matched = matched || std::fabs(std::fabs(Mod_ScfState.epslag(1)) -
+                                               std::fabs(S.alamda(a, 1, g) / (solver_state.alpha * occ1))) <=
+                                         1e-14 * std::fabs(Mod_ScfState.epslag(1));
+    EXPECT_TRUE(matched);
+    EXPECT_NE(Mod_ScfState.epslag(1), 0.0);
+    (void)mf;
+}
+
+TEST_F(Sdispl, ElevenConstraintsAreRefused) {
+    orbitals(12);
+    Mod_ScfState.lagcode.allocate(12, 12);
+    Mod_ScfState.lagcode.fill(5);
+    double en = 0.0, anorm = 0.0;
+    EXPECT_EQ(stop_status([&] { SDISPL(en, gam(), 1.0, -1.0, 1, -1, 1, anorm, kBox, kK, kN, 12); }),
+              kExitFatal);
+    EXPECT_TRUE(listed(" ilamda greater than dimension of array (mxover)"));
+}
+
+// Without sources there is no norm-1 energy: the two files for plotting the norm, the root
+// table on the listing, and the fatal report.
+TEST_F(Sdispl, NoRootWritesTheDiagnosticFiles) {
+    JobDir job;
+    double anorm = 0.0;
+    const int status = job.run_here([&] { return stop_status([&] { solve(1, 1, -1, anorm); }); });
+    EXPECT_EQ(status, kExitFatal);
+    const std::vector<std::string> ma = lines(job.read("sdispl.ma"));
+    ASSERT_EQ(ma.size(), 3u + 60u + 60u + 2u + 7u);
+    // List-directed records: a blank, then the items.
+    EXPECT_EQ(ma[0].find("  ni="), 0u);
+    EXPECT_NE(ma[0].find("61"), std::string::npos);
+    EXPECT_EQ(ma[1].find("  nc="), 0u);
+    EXPECT_EQ(ma[2].find("  nf="), 0u);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(ma[static_cast<std::size_t>(3 + i)].find(" ev["), 0u) << i;
+        EXPECT_EQ(ma[static_cast<std::size_t>(63 + i)].find(" over["), 0u) << i;
+    }
+    EXPECT_EQ(ma[123].find("  cl="), 0u);
+    EXPECT_EQ(ma[124], "  alpha=1/cl");
+    EXPECT_EQ(ma[125], "  norm[e_]:= Sum[(over[i]/(alpha (ev[i]-e)))^2,{i, ni, nf}]");
+    EXPECT_EQ(ma[126], "  emin = -2 /(alpha^2)");
+    EXPECT_EQ(ma[127], "  g[x_]:=1");
+    for (int i = 128; i <= 131; ++i) EXPECT_EQ(ma[static_cast<std::size_t>(i)].find("  Plot["), 0u);
+    for (const std::string& l : ma) EXPECT_EQ(l.find("ovort["), std::string::npos);
+
+    const std::vector<std::string> txt = lines(job.read("sdispl.txt"));
+    ASSERT_EQ(txt.size(), 1u + 580u);  // elow = eps(1): 3 + 3*59 + 200 + 20*10
+    EXPECT_EQ(txt[0], "  e    Norm(e)     Unity");
+    EXPECT_TRUE(listed(" No solution was found. You can plot sdispl.txt with your favorite plotting program"));
+    EXPECT_TRUE(listed(" to see what is happening. The file contains e, Norm[e]-or  you can use Mathematica"));
+    EXPECT_TRUE(listed(" which can be slow, if there are many off-diagonal lagrange parameters"));
+    EXPECT_TRUE(listed(" Minimum Norm over range:"));
+    EXPECT_TRUE(listed(" Minimu energy used:"));
+    EXPECT_TRUE(listed(" No solution was found,  plot the Norm(E) using sdispl.txt or sdispl.ma"));
+}
+
+}  // namespace
+}  // namespace krv::test
