@@ -355,47 +355,57 @@ void SETMAT(int n, int k, const double* t) {
     }
 
     const double* tt = t - 1;
+    // Every B-spline value and derivative at every quadrature point (one BSPLVD call gives the
+    // k splines of an interval) and the potential there, each computed once.
     double work[kspl_max * kspl_max];
     double acoef[kspl_max * kspl_max];
+    for (int l = k; l <= n; ++l) {
+        const double h = tt[l + 1] - tt[l];
+        if (h <= 0.0)
+            continue;  // a multiple knot: the interval has no length
+        for (int m = 1; m <= k; ++m) {
+            const double x = tt[l] + h * S.xg(m);
+            BSPLVD(t, k, x, l, acoef, work, 2);
+            for (int sp = l - k + 1; sp <= l; ++sp) {
+                const int row = k * (l - sp) + m;
+                S.sbi(row, sp) = work[sp - l + k - 1];
+                S.dsbi(row, sp) = work[sp - l + k - 1 + kspl_max];
+                S.ibi(row, sp) = 1;
+            }
+            S.vspl(l, m) = VFSPL(l, m);
+            S.ivspl(l, m) = 1;
+        }
+    }
+    // Weights h w(m) and the factors x, 1/x, V of each point, contiguous in m.
+    double hw[nspl_max + 1][kspl_max], xr[nspl_max + 1][kspl_max], xi[nspl_max + 1][kspl_max],
+        vv[nspl_max + 1][kspl_max];
+    for (int l = k; l <= n; ++l) {
+        const double h = tt[l + 1] - tt[l];
+        for (int m = 1; m <= k; ++m) {
+            const double x = tt[l] + h * S.xg(m);
+            hw[l][m - 1] = h * S.wg(m);
+            xr[l][m - 1] = x;
+            xi[l][m - 1] = h > 0.0 ? 1.0 / x : 0.0;
+            vv[l][m - 1] = h > 0.0 ? S.vspl(l, m) : 0.0;
+        }
+    }
     for (int i = 1; i <= n; ++i) {
         for (int j = i; j <= std::min(i + k - 1, n); ++j) {
             double as = 0.0, ad = 0.0, ar1 = 0.0, av = 0.0, ar = 0.0;
             for (int l = std::max(j, k); l <= std::min(i + k - 1, n); ++l) {
-                const double h = tt[l + 1] - tt[l];
-                if (h <= 0.0)
-                    continue;  // a multiple knot: the interval has no length
-                double s_s = 0.0, s_d = 0.0, s_r1 = 0.0, s_v = 0.0, s_r = 0.0;
-                for (int m = 1; m <= k; ++m) {
-                    const double x = tt[l] + h * S.xg(m);
-                    const int ii = k * (l - i) + m;
-                    const int jj = k * (l - j) + m;
-                    if (S.ibi(ii, i) == 0 || S.ibi(jj, j) == 0) {
-                        BSPLVD(t, k, x, l, acoef, work, 2);
-                        S.sbi(ii, i) = work[i - l + k - 1];
-                        S.dsbi(ii, i) = work[i - l + k - 1 + kspl_max];
-                        S.sbi(jj, j) = work[j - l + k - 1];
-                        S.dsbi(jj, j) = work[j - l + k - 1 + kspl_max];
-                        S.ibi(ii, i) = 1;
-                        S.ibi(jj, j) = 1;
-                    }
-                    const double bi = S.sbi(ii, i), bj = S.sbi(jj, j), dj = S.dsbi(jj, j);
-                    const double w = S.wg(m);
-                    if (S.ivspl(l, m) == 0) {
-                        S.vspl(l, m) = VFSPL(l, m);
-                        S.ivspl(l, m) = 1;
-                    }
-                    const double wbb = w * bi * bj;
-                    s_s += wbb;
-                    s_d += w * bi * dj;
-                    s_r1 += wbb / x;
-                    s_v += wbb * S.vspl(l, m);
-                    s_r += wbb * x;
+                if (tt[l + 1] - tt[l] <= 0.0)
+                    continue;
+                const double* bi = S.sbi.ptr(k * (l - i) + 1, i);
+                const double* bj = S.sbi.ptr(k * (l - j) + 1, j);
+                const double* dj = S.dsbi.ptr(k * (l - j) + 1, j);
+                for (int m = 0; m < k; ++m) {
+                    const double wbb = hw[l][m] * bi[m] * bj[m];
+                    as += wbb;
+                    ad += hw[l][m] * bi[m] * dj[m];
+                    ar1 += wbb * xi[l][m];
+                    av += wbb * vv[l][m];
+                    ar += wbb * xr[l][m];
                 }
-                as += h * s_s;
-                ad += h * s_d;
-                ar1 += h * s_r1;
-                av += h * s_v;
-                ar += h * s_r;
             }
             S.smat(i, j) = as;
             if (i != j)
