@@ -354,7 +354,6 @@ void clean_up() {
     SCF_LISTS_RELEASE();
     if (Mod_JEigen.hjjls.allocated()) KRVZOQ_ALOC("hjjls", false);
     if (Mod_JEigen.hh.allocated()) KRVZOQ_ALOC("hh", false);
-    AVEKRV_ALOC(false);
     if (Mod_OrbSort.icnb_typ.allocated()) Mod_OrbSort.icnb_typ.deallocate();
     SCF_STAGE_RELEASE();
 }
@@ -419,6 +418,7 @@ void DRIZOQ(double& etot_lev, int ilev, int nlev) {
         NameGuard g("uwfrdf");
         UWFRDF(first);
     }
+    AVEKRV_ALOC(false);  // the radial output's potentials use the average tables
     eig_loop.lfirst_lev(ilev) = 0;
     guard.release();
 }

@@ -243,3 +243,192 @@ TEST(ScfStageJob, BreitOptionsReachTheEnergyTable) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+using test::ScfCase;
+
+ScfCase helium_1s2p() {
+    ScfCase c;
+    c.title = "p1a He 1s 2p  c x 1000";
+    c.c = "y 1000";
+    c.configs = "given\n1s(1) 2p(1) :\nend";
+    c.jj = "2 :";
+    c.mode = "-1 2 0 0 :";
+    return c;
+}
+
+// He-like levels with hydrogenic Z = 2 orbitals in the non-relativistic limit: closed forms with
+// F0(1s,2p) = 118/243, G1(1s,2p) = 224/2187, F0(1s,2s) = 34/81, G0(1s,2s) = 32/729.  The looping
+// case p1l repeats p1a and p1b from the SCF-input file.
+TEST(ScfStageLevels, HeliumLikeLevelsAndTheirLoopingPasses) {
+    ScfCase p1b = helium_1s2p();
+    p1b.title = "p1b";
+    p1b.neigv = "2";
+    ScfCase s10 = helium_1s2p();
+    s10.title = "s10";
+    s10.configs = "given\n1s(1) 2s(1) :\nend";
+    s10.jj = "0 :";
+    ScfCase s12 = s10;
+    s12.title = "s12";
+    s12.jj = "2 :";
+    ScfCase p1l = helium_1s2p();
+    p1l.title = "p1l";
+    p1l.neigv = "0 all";
+    Job j("s3", {helium_1s2p(), p1b, s10, s12, p1l});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const auto e = j.rows("Etot_(Welt.)");
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_NEAR(e[0], -2.5 + 118.0 / 243 - 224.0 / 2187 / 3, 1e-6);
+    EXPECT_NEAR(e[0], -2.0485444, 1e-6);
+    EXPECT_NEAR(e[1], -1.9802622, 1e-6);
+    EXPECT_NEAR(e[2], -2.5 + 34.0 / 81 + 32.0 / 729, 1e-6);
+    EXPECT_NEAR(e[3], -2.1241427, 1e-6);
+    EXPECT_NEAR(e[4], e[0], 1e-12 * 2.0);
+    EXPECT_NEAR(e[5], e[1], 1e-12 * 2.0);
+    // The 2p3/2 row of the moments has five moments, the 1s row four.
+    int five = 0;
+    for (const auto& l : j.lines)
+        if (l.rfind("      2p", 0) == 0 && l.size() == 8 + 1 + 11 + 5 * 12) ++five;
+    EXPECT_GE(five, 1);
+}
+
+// Li 1s2 np: the energy-expression file lists 1s, 3p*, 2p*; the canonical order is 1s, 2p*,
+// 3p*.  The two levels are the eigenvalues of the 2 x 2 matrix of 1s2 2p and 1s2 3p; the kept
+// formatted and unformatted files give the same; the looping case reads its kept file again.
+TEST(ScfStageLevels, CanonicalOrderOfFileOrbitals) {
+    ScfCase o1a = helium_1s2p();
+    o1a.title = "o1a Li 1s2 2p / 1s2 3p";
+    o1a.z = "3";
+    o1a.particles = "3";
+    o1a.files = "y y n y";
+    o1a.configs = "given\n1s(2) 3p(1) :\n1s(2) 2p(1) :\nend";
+    o1a.jj = "1 :";
+    ScfCase o1b = o1a;
+    o1b.title = "o1b";
+    o1b.files = "y y y y";
+    ScfCase o2a = o1a;
+    o2a.title = "o2a";
+    o2a.neigv = "2";
+    ScfCase o1l = o1b;
+    o1l.title = "o1l";
+    o1l.neigv = "0 all";
+    Job j("s4", {o1a, o1b, o2a, o1l});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const auto e = j.rows("Etot_(Welt.)");
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_NEAR(e[0], -7.2408680, 1e-6);
+    EXPECT_NEAR(e[1], e[0], 1e-9 * 7.24);
+    EXPECT_NEAR(e[2], -6.5891951, 1e-6);
+    EXPECT_NEAR(e[3], e[0], 1e-9 * 7.24);
+    EXPECT_NEAR(e[4], e[2], 1e-9 * 6.59);
+}
+
+// Coefficients read from a run of another level: more than the level's CSFs are refused.
+TEST(ScfStageLevels, MixingCoefficientsFromAnotherLevelAreChecked) {
+    ScfCase be1;
+    be1.title = "be1 Be 1s2 2s2 + 1s2 2p2";
+    be1.z = "4";
+    be1.particles = "4";
+    be1.configs = "given\n1s(2) 2s(2) :\n1s(2) 2p(2) :\nend";
+    be1.mode = "-1 1 0 1 :";
+    ScfCase be2 = be1;
+    be2.title = "be2";
+    be2.configs = "given\n1s(2) 2p(2) :\nend";
+    be2.icmul = "1 :";
+    be2.mode = "-1 3 1 0 :";
+    be2.radial = "1 0.8\n2 0.6\n:\n:";
+    {
+        Job j("s5", {be1, be2});
+        EXPECT_EQ(j.status, 1);
+        EXPECT_EQ(j.rows("Etot_(Welt.)").size(), 1u);
+        EXPECT_TRUE(j.has("ncfcwo"));
+        EXPECT_TRUE(j.has(" too many coefficients read for ABS(icmul)=1. Use icmul=0 to rediagonalize"));
+    }
+    be2.mode = "-1 5 1 0 :";
+    Job j("s5", {be1, be2});
+    EXPECT_EQ(j.status, 1);
+    EXPECT_TRUE(j.has(" Number of configurations read on file not correct for ndep=4"));
+}
+
+// Rows of exotic atoms: the pion's size (not in the potential) gives row 19 and no row 15; the
+// antiproton gives row 15 and, with a point nucleus, row 19 = 0.  An orbital occupied only in a
+// Brillouin-excluded CSF (3s of li3) still gets finite potentials on the results file.
+TEST(ScfStageLevels, ExoticRowsAndEmptyOrbitalPotentials) {
+    ScfCase pi6;
+    pi6.title = "pi6 pionic C 1s";
+    pi6.z = "6";
+    pi6.particles = "1";
+    pi6.exotic = "y pion";
+    pi6.nucleus = "y 401 :";
+    pi6.configs = "given\n1s@](1) :\nend";
+    pi6.projection = "n\n    n";
+    pi6.mode = "-1 1 0 0 :";
+    ScfCase pb2 = pi6;
+    pb2.title = "pb2 antiprotonic He";
+    pb2.z = "2";
+    pb2.exotic = "y pbar";
+    pb2.nucleus = "y 401 0 :";
+    pb2.particles = "3";
+    pb2.configs = "given\n1s(2) 3d@](1) :\nend";
+    pb2.jj = "5 :";
+    ScfCase li3;
+    li3.title = "li3 Li 1s2 2s + singles";
+    li3.z = "3";
+    li3.particles = "3";
+    li3.configs = "build\n1s(2) 2s(1) :\nend\n2s 3s\nn\nn";
+    li3.jj = "1 :";
+    li3.mode = "-1 1 0 0 :";
+    li3.radial = "0 0 0 0 0 0 0 1 :";
+    Job j("s6", {pi6, pb2, li3});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_EQ(j.rows("Etot_(Welt.)").size(), 3u);
+    const auto size = j.rows("E(Part._siz)");
+    ASSERT_EQ(size.size(), 2u);
+    EXPECT_GT(size[0], 0.0);
+    EXPECT_EQ(size[1], 0.0);
+    EXPECT_EQ(j.rows("E(g-2p_bar_)").size(), 1u);
+    const auto pots = test::lines(j.dir.read("s6.f07"));
+    std::size_t numbers = 0;
+    for (const auto& l : pots) {
+        if (l.find("E") == std::string::npos) continue;
+        ++numbers;
+        EXPECT_EQ(l.find("NaN"), std::string::npos);
+        EXPECT_EQ(l.find("Inf"), std::string::npos);
+    }
+    EXPECT_GE(numbers, 3u * 2011u);
+}
+
+// Configuration-interaction levels with a B-spline basis: the checks before the basis, and the
+// basis itself not available yet.
+TEST(ScfStageLevels, SplineBasisOfConfigurationInteraction) {
+    ScfCase rc1;
+    rc1.title = "rc1 He 1s 3s  rci";
+    rc1.energy = "rci";
+    rc1.files = "y n y y y";
+    rc1.configs = "given\n1s(1) 3s(1) :\nend";
+    rc1.mode = "-1 1 0 0 :";
+    const struct {
+        const char* basis;
+        const char* configs;
+        const char* message;
+    } cases[] = {
+        {"0 11", "given\n1s(1) 3s(1) :\nend", " cannot be zero to initialize spline array"},
+        {"40 11", "given\n1s(1) 3s(1) :\nend", " B-spline configuration-interaction basis not available yet"},
+        {"40 11", "given\n1s(2) :\n1s(1) 3s(1) :\nend",
+         " No coefficient weight has been defined in a RCI or EAL calculation"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.message);
+        ScfCase c = rc1;
+        c.configs = k.configs;
+        c.four_n = std::string("n\n    n\n    n\n    n\n    ") + k.basis + "\n    3s\nend";
+        Job j("s7", {c});
+        EXPECT_EQ(j.status, 1);
+        EXPECT_TRUE(j.has(k.message)) << j.listing;
+    }
+}
+
+}  // namespace
+}  // namespace krv
