@@ -20,6 +20,7 @@
 #include "Prg_KWRVZOQ/modules/alloc_checks.h"
 #include "Prg_KWRVZOQ/modules/capacities.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
+#include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
@@ -378,6 +379,9 @@ void series_listing() {
 }
 
 void potentials_file() {
+    // Without the average-level tables (the stage stopped before they were set up) there are
+    // no potentials to write.
+    if (!Mod_CofAng.afgk.allocated()) return;
     Mod_ScfPot_t& P = Mod_ScfPot;
     const int n = norb(), npts = grid_param.npts, maxuse = grid_param.maxuse;
     allocate_checked(P.avs, "avs", nser, std::max(n, 1));
