@@ -1,6 +1,5 @@
-// Whole runs of small decks whose SCF stage, in place of the iterations, reads the energy
-// expression of the level, builds the Hamiltonian matrix with orbitals of the bare nucleus and
-// takes one mixing step: the lists of formatted and unformatted files agree, the given and
+// Whole runs of small decks whose SCF stage, in place of the iterations, builds the Hamiltonian
+// matrix with orbitals of the bare nucleus and takes one mixing step: the lists of formatted and unformatted files agree, the given and
 // statistical mixing coefficients and their read-back on later passes, the matrix in the
 // non-relativistic limit, and the occupations after the mixing step.
 #include <gtest/gtest.h>
@@ -35,6 +34,8 @@
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "Prg_KWRVZOQ/scf/drizoq.h"
 #include "Prg_KWRVZOQ/solvers/solvers.h"
+#include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
 #include "tests/support/deck_runner.h"
 
@@ -80,10 +81,24 @@ void bare_orbitals() {
     }
 }
 
+// The replacement rule the SCF stage read: the SCF-input file's last record, when it is the
+// record of two reals that the energy-expression reader writes.
+void replacement_rule(double& thr, double& fac) {
+    const int u = io_units.iscr_scfin;
+    fio::rewind(u);
+    for (;;) {
+        fio::RecordReader r(u);
+        if (r.read() != 0) break;
+        if (r.size() == 16) {
+            thr = r.r8();
+            fac = r.r8();
+        }
+    }
+}
+
+// Runs in place of the SCF iterations: the SCF stage has read the energy expression.
 void hook(int ilev) {
     Pass p;
-    AVEKRV_ALOC(true);
-    INKWRV(p.thr, p.fac, scf_control.icmul, eig_loop.lfirst_lev(ilev) != 0);
     const int nconf = Mod_ConfigParam.nconf;
     for (int c = 1; c <= nconf; ++c) p.cw.push_back(level_state.cw(c));
     p.counts = cofang_counts;
@@ -92,24 +107,17 @@ void hook(int ilev) {
     for (int e = 1; e <= cofang_counts.nb_cofret; ++e) p.ret.push_back(Mod_CofAng.cofret(e));
     for (int i = 1; i <= Mod_deforbit.norb; ++i) p.flags.push_back(Mod_ScfState.iorb_flag(i));
     p.npart = level_state.npart_lev;
+    if (scf_control.icmul >= 3) replacement_rule(p.thr, p.fac);
     if (g_matrix) {
         bare_orbitals();
-        if (!Mod_JEigen.hh.allocated()) KRVZOQ_ALOC("hh", true, nconf, nconf);
         Mod_JEigen.hh.fill(0.0);
         int isel = 0;
         HDIDIA(false, 0, 1.0, 1.0, false, false, isel);
         for (int c = 1; c <= nconf; ++c) p.eig.push_back(Mod_JEigen.eig(c));
-        // The mixing step as the SCF stage takes it, with the set-up report's icmul rules.
-        allocate_checked(Mod_ScfState.cfread, "cfread", nconf);
-        Mod_ScfState.cfread.fill(-1);
-        if (nconf == 1) scf_control.icmul = -1;
+        // The mixing step as the SCF iteration takes it first.
         HDIKRV(p.thr, p.fac, 0, 0, 1, ilev);
         for (int o = 1; o <= Mod_deforbit.norb; ++o) p.occ_sum += Mod_OrbStore.wfpq(o).occup;
-        free_checked(Mod_ScfState.cfread, "cfread");
-        KRVZOQ_ALOC("hh", false);
     }
-    SCF_LISTS_RELEASE();
-    AVEKRV_ALOC(false);
     g_runs[case_tag()].push_back(p);
 }
 
