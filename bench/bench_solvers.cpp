@@ -1,6 +1,7 @@
 // Speed goals of the radial solvers on the 2001-point grid, per call: SDI1BH U91+ 1s and H 2s
 // from -Z^2/2n^2 <= 0.1 ms each; SDI3BI method 1 on the Ne9+ manufactured 1s <= 0.1 ms,
-// methods 3 and 4 <= 0.3 ms; one SDS3BI call <= 0.05 ms; SKG3BH pion Z = 6 1s <= 0.3 ms.
+// methods 3 and 4 <= 0.3 ms; one SDS3BI call <= 0.05 ms; SKG3BH pion Z = 6 1s <= 0.3 ms;
+// SDI1FR at E = 0.01 with normalisation <= 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -151,5 +152,28 @@ void BM_SKG3BH_pion_C5(benchmark::State& state) {
     krv::fio::close(6);
 }
 BENCHMARK(BM_SKG3BH_pion_C5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// H continuum s wave at 0.01 hartree with light speed 1000 c, normalised on its window.
+void BM_SDI1FR_norm(benchmark::State& state) {
+    point_coulomb(1.0);
+    const double alpha = kAlpha / 1000.0;
+    krv::solver_state.alpha = alpha;
+    for (int i = 1; i <= krv::grid_param.npts; ++i)
+        krv::Mod_RadMesh.v(i) = -alpha / krv::Mod_RadMesh.r(i);
+    krv::origin_series.ser_v(1) = -alpha;
+    krv::free_tail = {};
+    krv::free_tail.c[1] = -alpha;
+    const double gam = std::sqrt(1.0 - alpha * alpha);
+    for (auto _ : state) {
+        double factor = 0.0;
+        krv::SDI1FR(-1, 0.01, gam, krv::grid_param.npts, 0.0, 0.0, true, true, factor, false);
+        benchmark::DoNotOptimize(factor);
+    }
+}
+BENCHMARK(BM_SDI1FR_norm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

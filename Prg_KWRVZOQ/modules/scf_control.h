@@ -30,6 +30,8 @@ struct scf_control_t {
     double eps_lag = 9.999999747378752e-06;  // off-diagonal multiplier threshold, single-precision
                                              // 1e-5 (also called tesep)
     int iodl = 0;       // number of off-diagonal multiplier pairs
+    int irun_lev1 = 0;  // wavefunction run holding level 1's orbitals in a two-level case (set
+                        // by the SCF stage of level 1, read for level 2 and the matrix elements)
     // Per orbital (1..maxorb).
     FArray<int, 1> ifrozen = FArray<int, 1>(maxorb);  // frozen flag / iscf when iscf <= 0
     FArray<int, 1> lecrun = FArray<int, 1>(maxorb);   // wavefunction run to read it from (<= 0 none)

@@ -124,6 +124,14 @@ void add_scf_vacuum_polarisation(double z) {
 
 } // namespace
 
+void TFPPV_SERIES(FArray<double, 1> &ser) {
+    const auto &nuc = nucleus_param;
+    ser.fill(0.0);
+    if (!has_size(nuc.iparti) || nuc.nuc <= 1) return;
+    const double a = hadron_rms_fm[nuc.iparti] * hadron_rms_to_radius;
+    add_finite_size_series(ser, Mod_RadMesh.r(nuc.nuc), a, Mod_RadMesh.r(1), nuc.znuc, 1.0);
+}
+
 double TFPPV(double r) {
     const auto &nuc = nucleus_param;
     if (!has_size(nuc.iparti)) {

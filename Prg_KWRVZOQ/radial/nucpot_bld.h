@@ -2,6 +2,8 @@
 // Nuclear potential and charge density on the radial grid: point nucleus, uniformly charged
 // sphere or Fermi distribution, with the finite size of an orbiting hadron; and the nucleus
 // block of the listing.
+#include "Prg_GenUtils/farray.h"
+
 namespace krv {
 
 constexpr double bohr_to_fm = 52917.7210798205;
@@ -24,6 +26,11 @@ void NUCPOT_BLD(double z);
 // charged sphere instead of a point, the nucleus being a uniform sphere of radius r(nuc) and
 // charge znuc.  Zero for r >= R + a.
 double TFPPV(double r);
+
+// Origin series of TFPPV below r(1), in the convention of ser_vnuc (TFPPV(r) = sum_k ser(k)
+// r^(k-2)): a constant and an r^2 term inside |R - a|, the overlap polynomial with its 1/r term
+// when r(1) lies in the overlap region.  Zeros for a particle without size or a point nucleus.
+void TFPPV_SERIES(FArray<double, 1> &ser);
 
 // The nucleus block of the listing (charge model, isotope box, reduced masses).
 void NUCPOT_PRT();

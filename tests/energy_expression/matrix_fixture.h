@@ -16,6 +16,7 @@
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/nucleus_param.h"
 #include "Prg_KWRVZOQ/modules/physical_constants.h"
+#include "Prg_KWRVZOQ/modules/scf_control.h"
 #include "Prg_KWRVZOQ/modules/solver_state.h"
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/nucpot_bld.h"
@@ -115,6 +116,10 @@ protected:
         INKWRV(thr, fac, 0, true);
         const int nconf = Mod_ConfigParam.nconf;
         KRVZOQ_ALOC("hh", true, nconf, nconf);
+        AVEKRV_ALOC(true);
+        Mod_ScfState.cfread.allocate(nconf);
+        Mod_ScfState.cfread.fill(-1);
+        scf_control.iscf = -1;
     }
 };
 

@@ -194,6 +194,13 @@ protected:
                fmt::I(e.k, 5) + labs;
     }
 
+    // A fresh listing in the middle of a test (allocation counting stays on).
+    void new_listing() {
+        const int live = Mod_TracErr.track_alloc;
+        fresh_listing();
+        Mod_TracErr.track_alloc = live;
+    }
+
     // True when some listing line contains text.
     bool listing_has(const std::string& text) {
         for (const auto& l : listing_lines())

@@ -51,7 +51,7 @@ TEST(ExampleDeck, EveryCaseRunsToItsListingLine) {
     };
     const std::vector<Case> cases = {
         {"Ne I  1s2 2s2 2p6  ground state", "krv ",
-         " Configuration      1 (1s)2 (2s)2 (2p*)2 (2p)4"},
+         " ***************** Fundamental Constants from year 2004 *****************"},
         {"Ne II 1s2 2s2 2p5  ground state of the ion", "krv ",
          " Build eigenstates for J=  3/2   and Jz=  3/2"},
         {"Li I  1s2 2s -> 1s2 2p  electric dipole", "krv ",

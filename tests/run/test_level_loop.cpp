@@ -4,6 +4,8 @@
 // SCF stage, a group left allocated and the capacity reports of the jj expansion.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -35,7 +37,7 @@ namespace {
 // Deck bodies (the records after the title card), each level with its SCF input (eigenstate 1,
 // one default SCF step) and its empty radial-output request.
 const std::string kScf =
-    "    1\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+    "    1\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonEal =
     "    :\n    n\n    6\n    eal\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n    n\n"
     "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n" + kScf;
@@ -49,7 +51,7 @@ const std::string kCarbonJ0 =
     "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
     "    n\n    6\n    given\n    1s(2) 2s(2) 2p(2) :\nend\n    0 :\n    n\n";
 const std::string kScfAll =
-    "    0 all\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+    "    0 all\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonBuild =
     "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
     "    n\n    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n    n\n    0 :\n    n\n" + kScf;
@@ -130,7 +132,11 @@ TEST_F(LevelLoop, AverageLevelPassesAndStateFile) {
     ASSERT_TRUE(fio::is_open(unit));
     std::vector<double> mixing;
     EXPECT_EQ(records(unit, mixing), std::vector<std::size_t>{6 * sizeof(double)});
-    EXPECT_EQ(mixing, std::vector<double>(6, 0.0));
+    // The statistical weights of the six jj configurations (binomials of the open subshells),
+    // normalised: the average-level mode keeps them through its SCF stage.
+    const double weights[] = {1, 8, 6, 6, 8, 1};
+    ASSERT_EQ(mixing.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(mixing[k], std::sqrt(weights[k] / 30.0), 1e-15) << k;
     EXPECT_FALSE(Mod_CfgList.jj_conf.allocated());
     EXPECT_FALSE(Mod_CfgList.norcon.allocated());
     EXPECT_FALSE(Mod_CfgList.norcfr.allocated());

@@ -633,7 +633,7 @@ TEST(RunFrame, CpuLimitBetweenCases) {
     const std::string deck = "*ca1 first\n" + case_input() + " 1\n*ca2 second\n" + case_input() +
                              "*ca3 third\n" + case_input() + "**\n";
     for (const Case& c :
-         {Case{"3600", 1}, Case{"1.0d5", 3}, Case{"0", 3}, Case{"-1", 3}, Case{":", 3}}) {
+         {Case{"3600", 1}, Case{"1.0d7", 3}, Case{"0", 3}, Case{"-1", 3}, Case{":", 3}}) {
         SCOPED_TRACE(c.limit);
         JobDir job;
         krv::test::write_job(job, std::string("    : ne ") + c.limit + "\n", "ne", deck);

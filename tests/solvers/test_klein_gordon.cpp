@@ -17,8 +17,8 @@ class KleinGordon : public test::SolverTest {
 protected:
     // Point nucleus z for a spin-0 particle of mass m (the grid r(1) = 0.01/(Z m)), with the
     // nuclear potential the energy denominator reads.
-    static void exotic(double z, double m) {
-        point_coulomb(z, m);
+    static void exotic(double z, double m, double h = 0.05) {
+        point_coulomb(z, m, h);
         for (int i = 1; i <= grid_param.npts; ++i) Mod_RadMesh.vnuc(i) = -z / Mod_RadMesh.r(i);
         nucleus_param.ser_vnuc.fill(0.0);
         nucleus_param.ser_vnuc(1) = -z;
@@ -112,6 +112,19 @@ TEST_F(KleinGordon, OnlyExoticParticles) {
     solver_state.p0 = 1.0;
     KRV_EXPECT_FATAL(SKG3BH(1, -1, 0, en, gamma_kg(1.0, -1), np));
     EXPECT_TRUE(listed(" Spin 0 particles should always be exotic!"));
+}
+
+// On a fine grid the inner solution would reach further than the 500-entry tables: it ends at
+// mtp + 499 and the points beyond are zero.
+TEST_F(KleinGordon, InnerSolutionSpansAtMost500Points) {
+    exotic(1.0, test::kPion, 0.005);
+    int np = 0;
+    const double en = solve(1.0, test::kPion, 1, -1, np);
+    ASSERT_EQ(Mod_TracErr.nerr, 0) << listing_text();
+    EXPECT_LE(np, solver_state.mtp + 499);
+    EXPECT_GE(np, solver_state.mtp + 498);
+    for (int i = np + 1; i <= grid_param.npts; ++i) ASSERT_EQ(Mod_RadMesh.p(i), 0.0);
+    EXPECT_LT(rel(en, -136.5750738210542), 1e-7) << en;
 }
 
 // With one node required the outward start amplitude is negated.

@@ -12,7 +12,7 @@ namespace krv::test {
 inline constexpr const char* kScfRecords =
     "    1\n"
     "    0 :\n"
-    "    0 1 0 1 :\n"
+    "    -1 1 0 1 :\n"
     "    0\n"
     "    n\n"
     "    n\n"
@@ -25,7 +25,7 @@ inline constexpr const char* kRadialOutputEnd = "    :\n";
 // given line end (e.g. "\r\n").
 inline std::string scf_records(int levels = 1, std::string_view eol = "\n") {
     std::string one;
-    for (std::string_view rec : {"    1", "    0 :", "    0 1 0 1 :", "    0", "    n", "    n", "    n",
+    for (std::string_view rec : {"    1", "    0 :", "    -1 1 0 1 :", "    0", "    n", "    n", "    n",
                                  "    n", "    :"}) {
         one += rec;
         one += eol;
