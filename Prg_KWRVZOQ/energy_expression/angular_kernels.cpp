@@ -286,6 +286,29 @@ double ZETBJL(int l1, int j1x2, int l2, int j2x2, int L, int nu) {
     return odd(p) ? -v : v;
 }
 
+void coulomb_key(int& a, int& b, int& c, int& d) {
+    int p1 = std::min(a, b), p2 = std::max(a, b);
+    int q1 = std::min(c, d), q2 = std::max(c, d);
+    if (q2 < p2) {  // P: the pair with the smaller maximum (the first one on a tie)
+        std::swap(p1, q1);
+        std::swap(p2, q2);
+    }
+    if (p1 >= q1) {
+        a = p1, b = p2, c = q1, d = q2;
+    } else {
+        a = q1, b = q2, c = p1, d = p2;
+    }
+}
+
+void magnetic_key(int& a, int& b, int& c, int& d) {
+    if (a < c) {
+        std::swap(a, c);
+        std::swap(b, d);
+    } else if (a == c && d < b) {
+        std::swap(b, d);
+    }
+}
+
 void SOEIAM(int a, int b, double coef) {
     if (std::abs(coef) <= kDropCut) return;
     const int o1 = std::min(a, b), o2 = std::max(a, b);
@@ -306,19 +329,8 @@ void SOEIAM(int a, int b, double coef) {
 
 void SCOUAM(int a, int b, int c, int d, int k, double coef) {
     if (std::abs(coef) <= kDropCut) return;
-    int p1 = std::min(a, b), p2 = std::max(a, b);
-    int q1 = std::min(c, d), q2 = std::max(c, d);
-    if (q2 < p2) {  // P: the pair with the smaller maximum (the first one on a tie)
-        std::swap(p1, q1);
-        std::swap(p2, q2);
-    }
-    int o1 = p1, o2 = p2, o3 = q1, o4 = q2;
-    if (p1 < q1) {
-        o1 = q1;
-        o2 = q2;
-        o3 = p1;
-        o4 = p2;
-    }
+    int o1 = a, o2 = b, o3 = c, o4 = d;
+    coulomb_key(o1, o2, o3, o4);
     FArray<cof_lab_rec, 1>& list = Mod_CofAng.cofcoul_lab;
     int& n = Mod_CofAng.ncofcoul_part;
     cof_lab_rec* e = list.data();
@@ -346,14 +358,8 @@ void SCOUAM(int a, int b, int c, int d, int k, double coef) {
 
 void SMAGAM(int a, int b, int c, int d, int k, double coef1, double coef2) {
     if (std::abs(coef1) + std::abs(coef2) <= kDropCut) return;
-    int o1, o2, o3, o4;
-    if (a < c) {
-        o1 = c, o2 = d, o3 = a, o4 = b;
-    } else if (a > c) {
-        o1 = a, o2 = b, o3 = c, o4 = d;
-    } else {
-        o1 = a, o2 = std::min(b, d), o3 = a, o4 = std::max(b, d);
-    }
+    int o1 = a, o2 = b, o3 = c, o4 = d;
+    magnetic_key(o1, o2, o3, o4);
     FArray<cofbreit_lab_rec, 1>& list = Mod_CofAng.cofbreit_lab;
     int& n = cofang_counts.nbmag_st;
     cofbreit_lab_rec* e = list.data();

@@ -27,6 +27,10 @@ double ZETBKA(int kappa1, int kappa2, int L, int nu);
 // The same factor from (l, 2j) of the two orbitals.
 double ZETBJL(int l1, int j1x2, int l2, int j2x2, int L, int nu);
 
+// The keys of the Coulomb and magnetic accumulators for orbitals (a, b, c, d), in place.
+void coulomb_key(int& a, int& b, int& c, int& d);
+void magnetic_key(int& a, int& b, int& c, int& d);
+
 void SOEIAM(int a, int b, double coef);
 void SCOUAM(int a, int b, int c, int d, int k, double coef);
 void SMAGAM(int a, int b, int c, int d, int k, double coef1, double coef2);

@@ -70,26 +70,25 @@ int build_det(FArray<spin_orb_pair, 1>& det, int d, int ilim) {
 
 // The kernels of one determinant pair, by the number of differences (Mod_JEigen.detb aligned).
 void pair_kernels(int n, int nd, double s) {
-    const FArray<spin_orb_pair, 1>& db = Mod_JEigen.detb;
-    const spin_orb_pair* b = db.data() - 1;  // 1-based view
+    const FArray<spin_orb_pair, 1>& b = Mod_JEigen.detb;
     const int nbreit = run_options.nbreit;
     if (nd == 0) {
-        for (int i = 1; i <= n; ++i) SOEIAM(b[i].iorb, b[i].iorb, s);
+        for (int i = 1; i <= n; ++i) SOEIAM(b(i).iorb, b(i).iorb, s);
         for (int i = 2; i <= n; ++i)
             for (int j = 1; j < i; ++j) {
-                CKOSAM(b[i], b[i], b[j], b[j], s, 1);
-                if (nbreit > 0) BTOSAM(b[i], b[i], b[j], b[j], s, nbreit);
+                CKOSAM(b(i), b(i), b(j), b(j), s, 1);
+                if (nbreit > 0) BTOSAM(b(i), b(i), b(j), b(j), s, nbreit);
             }
     } else if (nd == 1) {
-        const spin_orb_pair x = b[1], y = b[n + 1];
+        const spin_orb_pair x = b(1), y = b(n + 1);
         if (x.m2 != y.m2) return;
         if (Mod_deforbit.jjqnum(x.iorb).kappa == Mod_deforbit.jjqnum(y.iorb).kappa) SOEIAM(x.iorb, y.iorb, s);
         for (int i = 2; i <= n; ++i) {
-            CKOSAM(x, y, b[i], b[i], s, 1);
-            if (nbreit > 0) BTOSAM(x, y, b[i], b[i], s, nbreit);
+            CKOSAM(x, y, b(i), b(i), s, 1);
+            if (nbreit > 0) BTOSAM(x, y, b(i), b(i), s, nbreit);
         }
     } else if (nd == 2) {
-        const spin_orb_pair x1 = b[1], x2 = b[2], y1 = b[n + 1], y2 = b[n + 2];
+        const spin_orb_pair x1 = b(1), x2 = b(2), y1 = b(n + 1), y2 = b(n + 2);
         if (x1.m2 + x2.m2 != y1.m2 + y2.m2) return;
         CKOSAM(x1, y1, x2, y2, s, 1);
         if (nbreit > 0) BTOSAM(x1, y1, x2, y2, s, nbreit);

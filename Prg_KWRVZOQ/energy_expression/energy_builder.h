@@ -36,6 +36,13 @@ void ENERAM_DRE(int idebug, int i1min, int i1max, int i2min, int i2max);
 // into the CSF-pair accumulators (the work lists), merging equal keys.
 void ENERAM_DST(double factor, int ncoul, int noei, int nmag, int nret);
 
+// The CSF pairs of the alternative driver (cofang_build.cfgpair_cls): retained pairs, level-0
+// block (diagonal first, in class groups), level-1 then level-2 records; kmax is the largest rank.
+void ENERAM_CFG(int kmax);
+// The level-0 records: computed once per group (a record of group 0 on its own) and written for
+// every member with its own orbitals.
+void ENERAM_SAM(int npart, int idebug);
+
 // Writes the energy-expression file of the level from the CSF-pair units; closes them.
 void ENERAM_STO();
 

@@ -41,6 +41,11 @@ constexpr int kOccPerLine = 24;  // occupations per formatted line
 // CSF-pair scratch units iscr_coul, iscr_mag and iscr_ret open; closes them.
 void ENERAM_DET(int npart);
 
+// The same energy expression and file, organised by CSF pairs classified by excitation level
+// (pairs of equal occupations computed once per class of equivalent pairs).  Not called by the
+// level loop: a caller selects it through set_energy_expression_builder.
+void ENERAM(int npart);
+
 // Writes the state file records 1-8 of the level on iunit.
 void KEEPAM(int iunit);
 

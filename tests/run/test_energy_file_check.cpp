@@ -38,6 +38,10 @@ protected:
         Mod_CfgList = {};
         Mod_ConfigParam = {};
         Mod_deforbit = {};
+        Mod_CofAng = {};
+        cofang_counts = {};
+        cofang_build = {};
+        Mod_JEigen = {};
         level_state = {};
         run_options = {};
         // 1s2 2s2 2p*2 and 1s2 2s2 2p2, J = 0, Breit option "neg".
