@@ -139,6 +139,15 @@ TEST_F(Sdi3bi, ImposedMatchingPoint) {
     }
 }
 
+// A trial energy that is not bound is refused before any integration.
+TEST_F(Sdi3bi, UnboundTrialEnergy) {
+    const Result r = solve(1, 1, 0.5);
+    EXPECT_EQ(Mod_TracErr.nerr, 1);
+    EXPECT_TRUE(listed("Energy is practically zero"));
+    for (int i = 1; i <= grid_param.npts; ++i) ASSERT_FALSE(std::isnan(Mod_RadMesh.p(i)));
+    EXPECT_EQ(r.en, 0.5);
+}
+
 // One elimination run without deferred correction leaves the points beyond the end as they
 // were on entry; with the correction they are cleared.
 TEST_F(Sdi3bi, SingleEliminationRun) {
