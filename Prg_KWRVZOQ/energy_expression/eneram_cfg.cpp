@@ -422,8 +422,11 @@ void ENERAM(int npart) {
         }
         ca.max_oei = norb * (norb + 1) / 2;
         allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+        // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+        if (run_options.nbreit > 0) {
+            allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+            allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+        }
         allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
         fio::rewind(io_units.iscr_coul);
         fio::rewind(io_units.iscr_mag);
@@ -451,8 +454,8 @@ void ENERAM(int npart) {
             write_pair(r.i, r.j, [](int o) { return o; }, idebug);
         }
         free_checked(ca.cofcoul_lab, "cofcoul_lab");
-        free_checked(ca.cofbreit_lab, "cofbreit_lab");
-        free_checked(ca.cofret_lab, "cofret_lab");
+        if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+        if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
         free_checked(ca.cofoei_lab, "cofoei_lab");
         for (int unit : {io_units.iscr_coul, io_units.iscr_mag, io_units.iscr_ret}) fio::flush(unit);
 

@@ -648,8 +648,11 @@ void build_energy_expression(int npart) {
     const int norb = Mod_deforbit.norb;
     ca.max_oei = norb * (norb + 1) / 2;
     allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-    allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-    allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+    if (run_options.nbreit > 0) {
+        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    }
     allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
     const int nb = std::max(norb, 1);
     allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
@@ -697,8 +700,8 @@ void build_energy_expression(int npart) {
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::close(unit);
     for (int unit : {u.iscr_coul, u.iscr_mag, u.iscr_ret}) fio::flush(unit);
     free_checked(ca.cofcoul_lab, "cofcoul_lab");
-    free_checked(ca.cofbreit_lab, "cofbreit_lab");
-    free_checked(ca.cofret_lab, "cofret_lab");
+    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
     free_checked(ca.cofoei_lab, "cofoei_lab");
 
     CPUELAPS(true, false);
