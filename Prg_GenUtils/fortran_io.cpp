@@ -56,6 +56,8 @@ struct Unit {
     bool at_end = false;    // an end of file has been read
     bool failed = false;    // a write or flush failed
     int err = 0;            // errno of the failure
+    int nread = 0;          // formatted records read before the position (line number)
+    std::string last_read;  // the last formatted record read
     std::vector<char> buffer;
 };
 
@@ -637,7 +639,21 @@ bool write_failed(int unit) {
 }
 
 void rewind(int unit) {
-    if (Unit* u = find(unit)) reposition(*u, 0);
+    if (Unit* u = find(unit)) {
+        reposition(*u, 0);
+        u->nread = 0;
+        u->last_read.clear();
+    }
+}
+
+int record_number(int unit) {
+    const Unit* u = find(unit);
+    return u ? u->nread : 0;
+}
+
+std::string last_record(int unit) {
+    const Unit* u = find(unit);
+    return u ? u->last_read : std::string();
 }
 
 void backspace(int unit) {
@@ -661,6 +677,7 @@ void backspace(int unit) {
         if (len < 0 || start < 0) return;  // damaged marker: stay where we are
     } else {
         start = previous_line_start(fd, u->pos);
+        if (u->nread > 0) --u->nread;
     }
     reposition(*u, start);
 }
@@ -716,6 +733,8 @@ bool read_line(int unit, std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++u->nread;
+    u->last_read = line;
     return true;
 }
 

@@ -117,6 +117,10 @@ void write_line(int unit, std::string_view line);
 bool read_line(int unit, std::string& line);
 // Read one record and blank-pad or cut it to width characters (a Fortran A<width> read).
 bool read_record(int unit, std::string& line, int width);
+// The physical line number in its file of the last formatted record read on the unit (0 when
+// none was read since the open or a rewind; BACKSPACE steps it back), and that record as read.
+int record_number(int unit);
+std::string last_record(int unit);
 
 // ---- unformatted sequential records ----
 // Writing: build the payload, then write it as one record.  Writing on a unit truncates the

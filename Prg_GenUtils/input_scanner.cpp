@@ -14,7 +14,21 @@ namespace krv {
 
 namespace {
 
-constexpr long long kExponentCap = 100000;        // beyond any double: the result overflows or is 0
+constexpr int kTabStop = 8;                        // tabs move to columns 9, 17, ...
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr long long kExponentCap = 100000;
+// Reasons of an error 2 (" Error: invalid character in the field of an integer."), printed on a
+// line of their own after it: the code serves reals, integers and fractions alike.
+constexpr std::string_view kNotANumber = "not a number";
+constexpr std::string_view kOutOfRange = "value out of range";
+constexpr std::string_view kZeroDivisor = "division by zero";
+constexpr std::string_view kIntegerWanted = "integer expected, not a real";
+
+// Error 2 with its reason.
+void bad_value(int& ierr, std::string_view reason) {
+    ierr = 2;
+    input_buffer.reason = reason;
+}        // beyond any double: the result overflows or is 0
 constexpr long long kIntMagnitudeCap = 1LL << 40; // accumulation stops growing past 32 bits
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -45,13 +59,17 @@ bool read_next_record(int lpass, int& at_end) {
     InputBuffer& b = input_buffer;
     std::string rec;
     for (;;) {
-        if (!fio::read_record(io_units.iin, rec, kRecordWidth))
+        if (!fio::read_line(io_units.iin, rec))
             FIN_EOF(io_units.iin);
+        const int line = fio::record_number(io_units.iin);
+        rec = prepare_record(std::move(rec), line == 1);
         if (!rec.empty() && rec[0] == '#')
             continue;
         ++b.nrec_inp;
         b.inprec = rec;
         b.inprec.resize(kRecordWidth, ' ');
+        b.line_file = line;
+        b.file = fio::inquire_name(io_units.iin);
         for (int i = 0; i < kFirstFieldCol - 1; ++i)
             b.inplab[static_cast<std::size_t>(i)] = lower(b.inprec[static_cast<std::size_t>(i)]);
         if (b.inplab == "end ") {
@@ -81,6 +99,7 @@ void write_input_line_block() {
     listing({" ", std::string(14, '*')});
     listing("");
     write_record_and_marker();
+    write_record_location();
 }
 
 void length_report(bool too_short) {
@@ -100,6 +119,28 @@ void length_report(bool too_short) {
 } // namespace
 
 void reset_input_buffer() { input_buffer = {}; }
+
+std::string prepare_record(std::string record, bool first_of_file) {
+    if (first_of_file && std::string_view(record).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        record.erase(0, kByteOrderMark.size());
+    if (record.find('\t') == std::string::npos)
+        return record;
+    std::string out;
+    out.reserve(record.size() + kTabStop);
+    for (char c : record) {
+        if (c == '\t')
+            out.append(kTabStop - out.size() % kTabStop, ' ');
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+void write_record_location() {
+    const InputBuffer& b = input_buffer;
+    if (b.line_file > 0 && !b.file.empty())
+        listing({" (line ", std::to_string(b.line_file), " of ", b.file, ")"});
+}
 
 void scanner_next_record() { input_buffer.icol_last = kRecordWidth; }
 
@@ -195,14 +236,14 @@ void FIN_RP(int& nrep, int& istart, int& ierr) {
     for (int i = b.ifld_first; i < star; ++i) {
         const char c = f[static_cast<std::size_t>(i - 1)];
         if (!is_digit(c)) {
-            ierr = 2;
+            bad_value(ierr, kNotANumber);
             return;
         }
         if (n < kIntMagnitudeCap)
             n = n * 10 + (c - '0');
     }
     if (n > INT_MAX) {
-        ierr = 2;
+        bad_value(ierr, kOutOfRange);
         return;
     }
     if (n <= 0) {
@@ -238,7 +279,8 @@ void FIN_IV(int& ivalue, int& istart, int& ierr) {
     for (; i <= last; ++i) {
         const char c = f[static_cast<std::size_t>(i - 1)];
         if (!is_digit(c)) {
-            ierr = 2;
+            const bool real = c == '.' || c == 'e' || c == 'd';
+            bad_value(ierr, real ? kIntegerWanted : kNotANumber);
             istart = i;
             return;
         }
@@ -248,7 +290,7 @@ void FIN_IV(int& ivalue, int& istart, int& ierr) {
     if (negative)
         v = -v;
     if (v < INT_MIN || v > INT_MAX) { // a 32-bit integer is wanted
-        ierr = 2;
+        bad_value(ierr, kOutOfRange);
         return;
     }
     ivalue = static_cast<int>(v);
@@ -289,7 +331,7 @@ void FIN_RV(double& rvalue, int& istart, int iend, int& ierr) {
         }
     }
     if (ndigits == 0) { // ".", "e5", "-.e1": no number at all
-        ierr = 2;
+        bad_value(ierr, kNotANumber);
         return;
     }
     if (i <= iend && (at(i) == 'e' || at(i) == 'd'))
@@ -305,7 +347,7 @@ void FIN_RV(double& rvalue, int& istart, int iend, int& ierr) {
     for (; i <= iend; ++i) {
         const char c = at(i);
         if (!is_digit(c)) {
-            ierr = 2;
+            bad_value(ierr, kNotANumber);
             return;
         }
         if (exponent < kExponentCap)
@@ -320,7 +362,7 @@ void FIN_RV(double& rvalue, int& istart, int iend, int& ierr) {
     if (negative)
         v = -v;
     if (!std::isfinite(v)) {
-        ierr = 2;
+        bad_value(ierr, kOutOfRange);
         return;
     }
     rvalue = v;
@@ -360,8 +402,10 @@ void REC_NR(double& rvalue, int& nrep, int lpass, int& at_end) {
         if (ierr != 0)
             reader_error("rec_nr", ierr);
         v /= denominator;
-        if (!std::isfinite(v))
-            reader_error("rec_nr", 2); // a zero divisor
+        if (!std::isfinite(v)) {
+            input_buffer.reason = denominator == 0.0 ? kZeroDivisor : kOutOfRange;
+            reader_error("rec_nr", 2);
+        }
     }
     rvalue = v;
     nrep = n;
@@ -429,7 +473,10 @@ void FIN_ER(std::string_view reader, int ierr) {
         listing("");
         listing({" In subroutine ", reader});
         listing(kMessages[ierr - 1]);
+        if (ierr == 2 && !input_buffer.reason.empty())
+            listing({" Reason: ", input_buffer.reason});
     }
+    input_buffer.reason = {};
     write_input_line_block();
 }
 
@@ -440,6 +487,7 @@ void FIN_PL() {
     listing({" ", std::string(32, '*')});
     listing("");
     write_record_and_marker();
+    write_record_location();
     stop_run(kExitFatal);
 }
 
@@ -455,9 +503,15 @@ void FIN_EOF(int unit) {
              fmt::I(b.nrec_inp, 6)});
     listing(" The input ended before the data being read were complete;");
     listing(" a list end or the end card \"**\" may be missing.");
-    if (b.nrec_inp > 0) {
+    // The file's own last record (not a record of the file read before it).
+    if (const int line = fio::record_number(unit); line > 0) {
+        std::string last = prepare_record(fio::last_record(unit), line == 1);
+        last.resize(kRecordWidth, ' ');
         listing(" The last record read was:");
-        listing({" ", b.inprec});
+        listing({" ", last});
+        listing({" (line ", std::to_string(line), " of ", file, ")"});
+    } else {
+        listing(" No record was read from this file.");
     }
     if (Mod_TracErr.nsub > 0) {
         listing("");

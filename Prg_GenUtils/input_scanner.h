@@ -2,7 +2,9 @@
 // The deck's free-field scanner and typed field readers.
 //
 // Records are read from unit io_units.iin, 72 columns each; columns 1-4 are the label zone and
-// fields stand in columns 5-72, separated by blanks.  A record with "#" in column 1 is a comment
+// fields stand in columns 5-72, separated by blanks.  A tab is expanded when the record is read,
+// to the next column 8k + 1 (the usual tab stops); a UTF-8 byte-order mark before a file's first
+// record is dropped.  A record with "#" in column 1 is a comment
 // and is never counted.  A field ":" or a record labelled "end " is a list end.  Every malformed
 // value is reported on the listing with the record and the field marked, and ends the run.
 // End of file while a field is wanted is a fatal report naming the unit and its file.
@@ -23,6 +25,9 @@ struct InputBuffer {
     int ifld_first = 1, ifld_last = 0;           // current field is inpfld(ifld_first:ifld_last)
     int icol_first = 0, icol_last = 72;          // record columns of the current field
     int nrec_inp = 0;                            // records read ("input line")
+    int line_file = 0;                           // physical line of inprec in its file
+    std::string file;                            // the file inprec was read from
+    std::string_view reason;                     // why the last reader error 2 was raised
 };
 inline InputBuffer input_buffer;
 
@@ -42,6 +47,11 @@ void FIN_ER(std::string_view reader, int ierr);
 // End of file on an input unit (the deck, the driver file, or the title-card reader's unit):
 // reports the unit, its file and the input line, then ends the run.
 [[noreturn]] void FIN_EOF(int unit);
+// A record as the deck readers see it: without a byte-order mark when it is the file's first
+// record, tabs expanded.
+std::string prepare_record(std::string record, bool first_of_file);
+// The line " (line L of <file>)" for the last record read, after a report's marked record.
+void write_record_location();
 // The current field as a string (inpfld(ifld_first:ifld_last)).
 std::string current_field();
 

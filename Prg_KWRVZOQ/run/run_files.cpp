@@ -233,15 +233,34 @@ void INI_AT1(int& icoupl, std::array<int, kUnitTableSize>& tab, int ntable,
     open_or_report(io_units.iin, f.fn_job(1), fio::Status::Old);
 }
 
+// Before the first case the deck may hold comments and blank records only: a case whose title
+// card is missing (or hidden, e.g. behind a stray character) would be skipped without a word.
+void check_first_card(const std::string& card, int line) {
+    listing("");
+    listing(" Error in programme ini_at2");
+    listing({" ", std::string(40, '*')});
+    listing(" The deck must start with a title card (\"*\" in column 1) or the end card \"**\";");
+    listing({" line ", std::to_string(line), " of ", fio::inquire_name(io_units.iin),
+             " is neither, and the records up to the next title card would be skipped:"});
+    listing({" ", card});
+    WR_TRACE(true, true);
+}
+
 void INI_AT2(bool& more) {
     NameGuard guard("ini_at2");
     std::string card;
+    const bool first = fio::record_number(io_units.iin) == 0;  // before the first case
     for (;;) {
-        if (!fio::read_record(io_units.iin, card, kCardWidth))
+        if (!fio::read_line(io_units.iin, card))
             FIN_EOF(io_units.iin);
+        const int line = fio::record_number(io_units.iin);
+        card = prepare_record(std::move(card), line == 1);
+        card.resize(kCardWidth, ' ');
         ++input_buffer.nrec_inp;
         if (card[0] == '*')
             break;
+        if (first && card[0] != '#' && card.find_first_not_of(' ') != std::string::npos)
+            check_first_card(card, line);
     }
     more = card[1] != '*';
     run_files.case_tag = card.substr(1, kTagLength);

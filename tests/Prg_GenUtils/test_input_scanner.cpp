@@ -38,12 +38,13 @@ class Scanner : public test::ListingTest {
         FIN_CH(at_end, lpass, nlen);
         return at_end;
     }
-    // The record line and the marker line of a report.
-    static Lines record_block(const std::string& record, int first, int last) {
+    // The record line and the marker line of a report, then the record's place in the deck.
+    Lines record_block(const std::string& record, int first, int last, int line = 1) const {
         std::string mark(68, ' ');
         for (int c = first; c <= last; ++c)
             mark[static_cast<std::size_t>(c - 5)] = '*';
-        return {std::string(" ") + pad(record, 72), "     " + mark};
+        return {std::string(" ") + pad(record, 72), "     " + mark,
+                " (line " + std::to_string(line) + " of " + file("deck.f05") + ")"};
     }
 };
 
@@ -121,31 +122,36 @@ TEST_F(Scanner, MalformedFieldsAreReportedWithTheirCode) {
         const char* field;
         Reader reader;
         int code;
+        const char* reason;  // the line after an error 2
     };
+    const char* kNaN = "not a number";
+    const char* kRange = "value out of range";
     const std::vector<Case> cases = {
-        {"2*", Real, 3},
-        {"*5", Real, 1},
-        {"1.2.3", Real, 2},
-        {"0*5", Real, 1},
-        {"a*5", Real, 2},
-        {"1x", Real, 2},
-        {"-", Real, 3},
-        {".", Real, 2},
-        {"e5", Real, 2},
-        {"-.e1", Real, 2},
-        {"1e999", Real, 2},
-        {"1/0", Real, 2},
-        {"9999999999*1", Real, 2},
-        {"nz=", Real, 3},
-        {"12a", Int, 2},
-        {"2147483648", Int, 2},
-        {"-2147483649", Int, 2},
-        {"99999999999999999999", Int, 2},
-        {"1.5", Int, 2},
-        {"-", Int, 3},
-        {"2*7", Int, 0},
-        {"t", YesNo, 4},
-        {"maybe", Logical, 4},
+        {"2*", Real, 3, nullptr},
+        {"*5", Real, 1, nullptr},
+        {"1.2.3", Real, 2, kNaN},
+        {"0*5", Real, 1, nullptr},
+        {"a*5", Real, 2, kNaN},
+        {"1x", Real, 2, kNaN},
+        {"-", Real, 3, nullptr},
+        {".", Real, 2, kNaN},
+        {"e5", Real, 2, kNaN},
+        {"-.e1", Real, 2, kNaN},
+        {"1e999", Real, 2, kRange},
+        {"1/0", Real, 2, "division by zero"},
+        {"0/0", Real, 2, "division by zero"},
+        {"1e300/1e-300", Real, 2, kRange},
+        {"9999999999*1", Real, 2, kRange},
+        {"nz=", Real, 3, nullptr},
+        {"12a", Int, 2, kNaN},
+        {"2147483648", Int, 2, kRange},
+        {"-2147483649", Int, 2, kRange},
+        {"99999999999999999999", Int, 2, kRange},
+        {"1.5", Int, 2, "integer expected, not a real"},
+        {"-", Int, 3, nullptr},
+        {"2*7", Int, 0, nullptr},
+        {"t", YesNo, 4, nullptr},
+        {"maybe", Logical, 4, nullptr},
     };
     const char* kNames[] = {"rec_nr", "rec_1i", "rec_yn", "rec_log"};
     const char* kMessages[] = {
@@ -176,6 +182,8 @@ TEST_F(Scanner, MalformedFieldsAreReportedWithTheirCode) {
         if (c.code > 0)
             expected = {"", "", std::string(" In subroutine ") + kNames[c.reader],
                         kMessages[c.code]};
+        if (c.reason != nullptr)
+            expected.push_back(std::string(" Reason: ") + c.reason);
         const Lines tail_lines = {" for input line      1:", " **************", ""};
         expected.insert(expected.end(), tail_lines.begin(), tail_lines.end());
         const Lines rec =
@@ -302,13 +310,50 @@ TEST_F(Scanner, EndOfFileIsAFatalReportNamingTheFile) {
         " End of file on unit    5 (file " + file("deck.f05") + ") after input line     1";
     EXPECT_NE(std::find(all.begin(), all.end(), where), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), std::string(" ") + pad("    1", 72)), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), " (line 1 of " + file("deck.f05") + ")"),
+              all.end());
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), " FATAL ERROR JOB ENDED ????????????????????");
 
-    // Also in looping mode, and on an empty deck.
+    // Also in looping mode, and on an empty deck: no record of another file passes for the
+    // deck's last one.
     fresh("");
+    input_buffer.inprec = pad("    ne 3600", 72);  // a driver record read before
+    input_buffer.nrec_inp = 1;
     Mod_TracErr.lloop = true;
     EXPECT_EQ(stop_status([] { field(); }), kExitFatal);
+    const Lines empty = listing_lines();
+    EXPECT_NE(std::find(empty.begin(), empty.end(), " No record was read from this file."),
+              empty.end());
+    for (const std::string& l : empty)
+        EXPECT_EQ(l.find("ne 3600"), std::string::npos) << l;
+}
+
+// Physical lines: comments count in the file's line numbers, not in the input line; tabs
+// expand to the next column 8k + 1; a byte-order mark before the first record is dropped.
+TEST_F(Scanner, RecordsAreLocatedInTheirFileAndTabsExpanded) {
+    fresh("\xEF\xBB\xBF# comment\n# another\n\t5\t7\n    x\n");
+    EXPECT_EQ(field(), "5");
+    EXPECT_EQ(input_buffer.icol_first, 9);  // not in the label zone
+    EXPECT_EQ(field(), "7");
+    EXPECT_EQ(input_buffer.icol_first, 17);
+    EXPECT_EQ(input_buffer.line_file, 3);
+    EXPECT_EQ(input_buffer.nrec_inp, 1);
+    int v = 0;
+    int at_end = 0;
+    EXPECT_EQ(stop_status([&] { REC_1I(v, 1, at_end); }), kExitFatal);
+    Lines expected = {"", "", " In subroutine rec_1i",
+                      " Error: invalid character in the field of an integer.",
+                      " Reason: not a number", " for input line      2:", " **************", ""};
+    const Lines rec = record_block("    x", 5, 5, 4);
+    expected.insert(expected.end(), rec.begin(), rec.end());
+    EXPECT_EQ(listing_lines(), expected);
+
+    // A byte-order mark before the first record is no part of its first field.
+    fresh("\xEF\xBB\xBF    12\n");
+    v = 0;
+    REC_1I(v, 1, at_end);
+    EXPECT_EQ(v, 12);
 }
 
 } // namespace

@@ -91,4 +91,54 @@ TEST(ExampleDeck, EveryCaseRunsToItsListingLine) {
     EXPECT_EQ(closing, 1) << listing;
 }
 
+// Reports locate a record in its file: a bad nucleus field on a line after many comment lines
+// is named by its line in ne.f05 (the input-line count leaves comments out and counts the driver
+// record).
+TEST(ExampleDeck, ErrorsNameTheLineOfTheDeck) {
+    std::vector<std::string> deck = lines(source_file("examples/ne.f05"));
+    const std::size_t at = 230;  // line 231: "    y 208 5.5012 2.3 :"
+    ASSERT_GT(deck.size(), at);
+    ASSERT_EQ(deck[at].rfind("    y 208", 0), 0u) << deck[at];
+    deck[at] = "    y 208 5.5x12 2.3 :";
+    std::string text;
+    for (const std::string& l : deck) text += l + "\n";
+    JobDir job;
+    job.write("krvzoq.dat", source_file("examples/krvzoq.dat"));
+    job.write("ne.f05", text);
+    const krv::test::RunResult r = job.run();
+    EXPECT_EQ(r.status, 1);
+    const std::string listing = job.read("ne.f06");
+    EXPECT_NE(listing.find("\n (line 231 of ne.f05)\n"), std::string::npos) << listing;
+}
+
+// The first case of a deck is never lost: a byte-order mark before its title card is dropped;
+// any other record before the first title card is a fatal report naming it.
+TEST(ExampleDeck, TheFirstCaseIsNeverSkipped) {
+    const std::string deck = source_file("examples/ne.f05");
+    std::string stripped;  // without the comment lines
+    for (const std::string& l : lines(deck))
+        if (l.empty() || l[0] != '#') stripped += l + "\n";
+    {
+        JobDir job;
+        job.write("krvzoq.dat", source_file("examples/krvzoq.dat"));
+        job.write("ne.f05", "\xEF\xBB\xBF" + stripped);
+        const krv::test::RunResult r = job.run();
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::string> results = lines(job.read("ne.f07"));
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results[0].rfind(" Ne I  1s2 2s2 2p6  ground state", 0), 0u) << results[0];
+    }
+    {
+        JobDir job;
+        job.write("krvzoq.dat", source_file("examples/krvzoq.dat"));
+        job.write("ne.f05", "\n  ne1 title card without its star\n" + stripped.substr(stripped.find('\n') + 1));
+        const krv::test::RunResult r = job.run();
+        EXPECT_EQ(r.status, 1);
+        const std::string listing = job.read("ne.f06");
+        EXPECT_NE(listing.find(" line 2 of ne.f05 is neither"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("\n   ne1 title card without its star"), std::string::npos);
+        EXPECT_EQ(job.read("ne.f07"), "");  // no case ran
+    }
+}
+
 }  // namespace
