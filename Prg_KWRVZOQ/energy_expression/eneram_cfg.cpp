@@ -14,6 +14,7 @@
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/determinants.h"
@@ -468,6 +469,10 @@ void ENERAM(int npart) {
         free_checked(cb.npair_start, "npair_start");
         energy_totals_lines(t);
         free_checked(cb.cfgpair_cls, "cfgpair_cls");
+    } catch (const StateFailure&) {
+        remove_energy_file(f08);
+        release_builder_arrays();
+        throw;
     } catch (...) {
         remove_energy_file(f08);
         throw;
