@@ -107,6 +107,20 @@ TEST_F(Sdi3bi, WithoutSourcesMethodsZeroToThree) {
     }
 }
 
+// Method 0 is the local potential alone: sources left by the caller are cleared.
+TEST_F(Sdi3bi, MethodZeroClearsTheSources) {
+    Mod_RadMesh.ep.fill(1.0);
+    Mod_RadMesh.eq.fill(-1.0);
+    origin_series.ser_ep.fill(1.0);
+    origin_series.ser_eq.fill(1.0);
+    const Result r = solve(0, 1, -50.0);
+    ASSERT_EQ(Mod_TracErr.nerr, 0);
+    EXPECT_LT(rel(r.en, kE1s), 1e-11) << r.en;
+    EXPECT_NEAR(norm(gam(), r.np), 1.0, 1e-10);
+    EXPECT_EQ(Mod_RadMesh.ep(100), 0.0);
+    EXPECT_EQ(origin_series.ser_eq(2), 0.0);
+}
+
 TEST_F(Sdi3bi, ConstantShiftOfThePotential) {
     for (int i = 1; i <= grid_param.npts; ++i) Mod_RadMesh.v(i) += 0.1 * kAlpha;
     origin_series.ser_v(2) += 0.1 * kAlpha;
@@ -176,7 +190,10 @@ TEST_F(Sdi3bi, SingleEliminationRun) {
 
 class Sds3bi : public Sdi3bi {
 protected:
-    // Repeated single steps as the SCF makes them; returns the energies.
+    // Repeated single steps as the SCF makes them; returns the energies.  matched_at_once: every
+    // call kept the start it was given (one particular and one homogeneous integration before
+    // the energy step, no amplitude pass).
+    bool matched_at_once = true;
     std::vector<double> steps(double en, int calls, double& anorm) {
         solver_state.meth = 1;
         solver_state.isingle = 1;
@@ -186,6 +203,7 @@ protected:
         for (int k = 0; k < calls; ++k) {
             SDS3BI(en, gam(), p0, q0, 1, -1, 0, np, anorm, mtp);
             EXPECT_EQ(Mod_TracErr.nerr, 0);
+            matched_at_once = matched_at_once && origin_series.ser_p(1) == p0;
             e.push_back(en);
             p0 = anorm * origin_series.ser_p(1);
             q0 = anorm * origin_series.ser_q(1);
@@ -198,6 +216,7 @@ TEST_F(Sds3bi, SettlesAtTheSolution) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(kE1s, 10, anorm);
+    EXPECT_TRUE(matched_at_once);
     EXPECT_LT(rel(e[9], e[8]), 1e-13);
     EXPECT_NEAR(anorm, 1.0, 1e-10);
     EXPECT_LT(rel(e[9], kE1s), 1e-9);
@@ -211,6 +230,7 @@ TEST_F(Sds3bi, StartBelowSettlesAtUnitNorm) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(kE1s * (1.0 + 1e-3), 10, anorm);
+    EXPECT_TRUE(matched_at_once);
     EXPECT_LT(rel(e[9], e[8]), 1e-13);
     EXPECT_NEAR(anorm, 1.0, 1e-10);
     EXPECT_LT(rel(e[9], -50.11723081003637), 1e-12) << e[9];  // measured
@@ -220,8 +240,13 @@ TEST_F(Sds3bi, StartBelowSettlesAtUnitNorm) {
 TEST_F(Sds3bi, NoAmplitudeMatchIsAWarning) {
     manufactured();
     double anorm = 0.0;
-    steps(0.99 * kE1s, 1, anorm);
+    const std::vector<double> e = steps(0.99 * kE1s, 1, anorm);
     EXPECT_EQ(Mod_TracErr.nerr, 0);
+    // Every pass wanted an admixture c <= -1 and took -0.5: the start values shrink by 0.75
+    // per pass, and the returned solution is that of the 40th pass.
+    EXPECT_NEAR(origin_series.ser_p(1), p0_1s() * std::pow(0.75, 39), 1e-15);
+    // The norm step is cut to 20 % of the energy.
+    EXPECT_DOUBLE_EQ(e[0], 1.2 * 0.99 * kE1s);
     EXPECT_TRUE(listed(" SDS3BI: no amplitude match after 40 passes, |J/qm| =   3.50"));
 }
 
