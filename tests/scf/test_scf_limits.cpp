@@ -22,6 +22,7 @@
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
+#include "Prg_KWRVZOQ/scf/lagrdf.h"
 #include "Prg_KWRVZOQ/scf/scf_iteration.h"
 #include "Prg_KWRVZOQ/solvers/solvers.h"
 #include "tests/scf/scf_terms_fixture.h"
@@ -237,6 +238,25 @@ TEST_F(ScfAtoms, VirialTheoremAtTightConvergence) {
         const Result r = run(z, light_speed, *shells, true);
         EXPECT_EQ(r.code, 0);
         EXPECT_NEAR(r.virial / r.energy, 1.0, 1e-7);
+    }
+}
+
+// Li 1s2 2s: at convergence the multiplier of the 1s-2s pair from the potentials (ODLRDF, in
+// the iteration) equals the one from the energy expression (LAGRDF) on the same orbitals.
+TEST_F(ScfAtoms, MultipliersFromPotentialsAndFromTheEnergyExpressionAgree) {
+    for (double c : {light_speed, 1000.0 * light_speed}) {
+        SCOPED_TRACE(c);
+        TearDown();
+        SetUp();
+        const Result r = run(3, c, kLi, true);
+        ASSERT_EQ(r.code, 0);
+        const int ip = 1;  // the pair (1, 2)
+        const double odl = Mod_ScfState.epslag(ip);
+        ASSERT_NE(odl, 0.0);
+        Mod_ScfState.lagcode(1, 2) = -1;
+        Mod_ScfState.epslag(ip) = 0.0;
+        LAGRDF(0, 0);
+        EXPECT_NEAR(Mod_ScfState.epslag(ip), odl, 1e-6 * std::abs(odl));
     }
 }
 
