@@ -71,6 +71,8 @@ private:
 
 // Reporters.
 void WR_ERM(bool fatal, bool print, std::string_view message);
+// WR_ERM for a file that cannot be read: the message, then " File: <name of the unit's file>".
+void WR_ERF(bool fatal, bool print, std::string_view message, int unit);
 void WR_ERI(bool fatal, bool print, std::string_view name, int value, std::string_view message);
 void WR_ERI2(bool fatal, bool print, std::string_view name1, int value1, std::string_view name2,
              int value2, std::string_view message);
@@ -91,6 +93,15 @@ void WR_OPEN(int unit, int status);
 void write_file_line(std::string_view name, int err = 0);
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,
             std::string_view needed_name, int needed_value, std::string_view message);
+
+// Before a dense n x n matrix of doubles is allocated (the J^2 block, the Hamiltonian): for
+// n > kDenseNoteOrder a note with n and the memory goes to the listing and to standard error;
+// a matrix larger than the machine's physical memory is a fatal report naming the block.
+constexpr long long kDenseNoteOrder = 2000;
+void check_dense_block(std::string_view block, long long n);
+// The machine's physical memory in bytes (0 when it cannot be told); tests may replace it.
+using MemorySizeFn = long long (*)();
+void set_memory_size_source(MemorySizeFn fn);
 
 // Orbital labels for WR_ERO: set by the orbital table owner (jj labels, 8 characters).  Without
 // a source the orbital number is shown (I8).
