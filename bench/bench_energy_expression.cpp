@@ -1,10 +1,16 @@
 // Speed goals of the SCF's energy-expression routines: HDIDIA (build and diagonalisation) for a
-// synthetic level of 1000 CSFs <= 2 s; AVEKRV for 130 orbitals and 2000 CSFs <= 0.2 s; one
-// HDIKRV call with AVEKRV for the one-CSF Ne ground level (icmul -1) <= 0.1 ms.
+// synthetic level of 1000 CSFs <= 2 s; AVEKRV for 130 orbitals and 2000 CSFs <= 0.2 s; INKWRV
+// on the energy-expression file of the 264-CSF carbon level (singles and doubles of 2s2 2p2 up
+// to 4f) <= 0.5 s formatted and <= 0.05 s unformatted; one HDIKRV call with AVEKRV for the
+// one-CSF Ne ground level (icmul -1) <= 0.1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
@@ -31,7 +37,12 @@
 #include "Prg_KWRVZOQ/radial/mesh_build.h"
 #include "Prg_KWRVZOQ/radial/nucpot_bld.h"
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
+#include "Prg_KWRVZOQ/energy_expression/scf_lists.h"
+#include "Prg_KWRVZOQ/run/energy_file_check.h"
+#include "Prg_KWRVZOQ/run/krvzoq_main.h"
+#include "Prg_KWRVZOQ/scf/drizoq.h"
 #include "Prg_KWRVZOQ/solvers/solvers.h"
+#include "tests/run/energy_decks.h"
 
 namespace {
 
@@ -188,5 +199,40 @@ void BM_HdikrvNeon(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_HdikrvNeon)->Unit(benchmark::kMicrosecond);
+
+// INKWRV inside a whole run: the SCF stage's iteration step reads the level's file again and
+// again (from its totals record).
+benchmark::State* g_state = nullptr;
+void read_again(int) {
+    for (auto _ : *g_state) {
+        read_back_energy_file(true, run_options.lunform);
+        double thr = 0.0, fac = 0.0;
+        INKWRV(thr, fac, 0, true);
+    }
+    g_state->counters["entries"] = cofang_counts.nbint;
+}
+
+void inkwrv_e4(benchmark::State& st, const std::string& files) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("bench_inkwrv_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path here = fs::current_path();
+    std::string deck = test::edeck::deck_e4(files);
+    const std::string no_iter = "    -2 1 0 0 :", one_step = "    -1 1 0 0 :";
+    deck.replace(deck.find(no_iter), no_iter.size(), one_step);
+    std::ofstream(dir / "krvzoq.dat") << "    : e4 3600\n";
+    std::ofstream(dir / "e4.f05") << deck;
+    fs::current_path(dir);
+    g_state = &st;
+    set_scf_iteration(&read_again);
+    KRVZOQ();
+    set_scf_iteration(nullptr);
+    fs::current_path(here);
+    fs::remove_all(dir);
+}
+void BM_InkwrvE4Formatted(benchmark::State& st) { inkwrv_e4(st, "y y n y"); }
+void BM_InkwrvE4Unformatted(benchmark::State& st) { inkwrv_e4(st, "y y y y"); }
+BENCHMARK(BM_InkwrvE4Formatted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InkwrvE4Unformatted)->Unit(benchmark::kMillisecond);
 
 }  // namespace
