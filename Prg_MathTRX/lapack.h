@@ -14,6 +14,8 @@ void dsygvd_(const int* itype, const char* jobz, const char* uplo, const int* n,
 void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
              const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
              double* work, const int* lwork, int* info, std::size_t jobu_len, std::size_t jobvt_len);
+// OpenBLAS's thread count (absent from the reference BLAS: the weak reference is then null).
+void openblas_set_num_threads(int n) __attribute__((weak));
 void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
              const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
              const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
@@ -23,8 +25,21 @@ void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n
 
 namespace krv::lapack {
 
+// The program is single-threaded and its matrices are small (order <= 120): a threaded BLAS only
+// adds thread start-up and, on a busy machine, waits (OpenBLAS's threads made DSYGVD of order
+// 120 take 50-200 ms instead of 2.5 ms).  Called by every wrapper; the first call does the work.
+inline void single_thread() {
+    static const bool done = [] {
+        if (openblas_set_num_threads != nullptr)
+            openblas_set_num_threads(1);
+        return true;
+    }();
+    (void)done;
+}
+
 // Eigenvalues (ascending) in w and, with jobz 'V', eigenvectors in a.  Returns info.
 inline int dsyev(char jobz, char uplo, int n, double* a, int lda, double* w) {
+    single_thread();
     int info = 0, lwork = -1;
     double query = 0.0;
     dsyev_(&jobz, &uplo, &n, a, &lda, w, &query, &lwork, &info, 1, 1);
@@ -38,6 +53,7 @@ inline int dsyev(char jobz, char uplo, int n, double* a, int lda, double* w) {
 // Generalized problem A x = lambda B x (itype 1), B positive definite.  Returns info.
 inline int dsygvd(int itype, char jobz, char uplo, int n, double* a, int lda, double* b, int ldb,
                   double* w) {
+    single_thread();
     int info = 0, lwork = -1, liwork = -1, iquery = 0;
     double query = 0.0;
     dsygvd_(&itype, &jobz, &uplo, &n, a, &lda, b, &ldb, w, &query, &lwork, &iquery, &liwork, &info,
@@ -55,6 +71,7 @@ inline int dsygvd(int itype, char jobz, char uplo, int n, double* a, int lda, do
 // Singular values s (descending) of the m x n matrix a; u and vt as jobu/jobvt ask.
 inline int dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u,
                   int ldu, double* vt, int ldvt) {
+    single_thread();
     int info = 0, lwork = -1;
     double query = 0.0;
     dgesvd_(&jobu, &jobvt, &m, &n, a, &lda, s, u, &ldu, vt, &ldvt, &query, &lwork, &info, 1, 1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-pkgs=(cmake g++ make liblapack-dev libblas-dev libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
+pkgs=(cmake g++ make liblapack-dev libblas-dev libopenblas-dev libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,18 +17,13 @@
 #include "Prg_KWRVZOQ/radial/wavefile.h"
 #include "Prg_KWRVZOQ/scf/file_checks.h"
 #include "Prg_KWRVZOQ/scf/ortrdf.h"
+#include "Prg_KWRVZOQ/scf/scf_iteration.h"
 
 namespace krv {
 
 namespace {
 
 constexpr int kEnerEal = 2;
-
-// The SCF steps proper (iscf >= 0): steps B-G and the results L1.  They end with the counted
-// error count as the steps leave it and the condition code.
-void scf_steps_run(double, double, int, int&, int) {
-    WR_ERM(true, true, " SCF iterations are not available yet: run the level with iscf = -1 or -2");
-}
 
 // The mixing step after the last SCF step; in the extended-average-level mode the level's
 // mixing coefficients stay as they were.
@@ -57,8 +52,9 @@ void SCFKRV(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev) {
     ORTRDF(0, true);
 
     bool mixing = true;
+    bool odl_last = false;
     if (scf_control.iscf >= 0) {
-        scf_steps_run(thr_cw, fac_cw, ncw_read, code, ilev);
+        SCF_ITERATE(thr_cw, fac_cw, ncw_read, code, ilev, idebug, odl_last);
         // A failure inside the steps (a solver, or a mixing step at a step start) skips the
         // final mixing step; conditions 1, 3 and 4 arrive with the count cleared.
         mixing = Mod_TracErr.nerr == 0;
@@ -70,6 +66,7 @@ void SCFKRV(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev) {
         if (Mod_TracErr.nerr != 0) FILBWM(level_state.cw, Mod_ConfigParam.nconf, 0.0);
         check_written(io_units.iwfout);
     }
+    if (idebug != 0 && odl_last) SCF_PAIR_CODES();
     Mod_ScfPot.scf_stat.deallocate();
 }
 

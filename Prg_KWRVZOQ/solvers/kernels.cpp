@@ -236,7 +236,8 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
         double Xi = pmtp;
         P[mtp - 1] = pmtp;
         int i = mtp;
-        const int ilim = fixed_end ? np : (sweep == 1 ? maxuse : std::min(maxuse, src_hi + 1));
+        const int ilim = fixed_end ? std::min(np, maxuse)
+                                   : (sweep == 1 ? maxuse : std::min(maxuse, src_hi + 1));
         coefficients_to(mtp);
         while (i < ilim) {
             if (sweep == 1 && src_hi < i + 1 && i + 1 < maxuse) {

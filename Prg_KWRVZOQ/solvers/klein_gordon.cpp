@@ -194,7 +194,7 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     const double qinf = -lambda;
     const double endtol = pmax * endfac;
     const bool fixed_end = s.mtp_mode >= 1;
-    const int ilim = fixed_end ? np : ilast;
+    const int ilim = fixed_end ? std::min(np, ilast) : ilast;
     const double pmtp = P[mtp - 1];
     const double qout = qm;
     const int kcor = std::min(npts - mtp - 3, std::min(npts - mtp, kInnerTable) - 1);

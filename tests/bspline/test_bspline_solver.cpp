@@ -157,6 +157,27 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
     }
 }
 
+// The previous orbital's origin signs only warn: of two calls with opposite signs exactly one
+// reports the change (the spectrum state's overall sign is the eigen-solver's).
+TEST_F(Sdispl, SlopeSignWarnings) {
+    solver_state.isingle = 2;
+    for (int kappa : {-1, 1}) {
+        SCOPED_TRACE(kappa);
+        const std::string warn = kappa < 0 ? " **** Warning: p slope is changing sign in sdispl"
+                                           : " **** Warning: q slope is changing sign in sdispl";
+        int warned = 0;
+        for (double sign : {1.0, -1.0}) {
+            fresh_listing();
+            double en = 0.0, anorm = 0.0;
+            const double g = kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha);
+            SDISPL(en, g, sign, sign, kappa < 0 ? 1 : 2, kappa, 1, anorm, kBox, kK, kN, 2);
+            warned += listed(warn) ? 1 : 0;
+            EXPECT_EQ(Mod_TracErr.nerr, 0);
+        }
+        EXPECT_EQ(warned, 1);
+    }
+}
+
 // The last point: at the box edge the last B-coefficient (BVALUE gives 0 there), inside the
 // box BVALUE itself.
 TEST_F(Sdispl, LastPointAtAndInsideTheBoxEdge) {

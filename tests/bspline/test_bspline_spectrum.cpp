@@ -3,6 +3,9 @@
 #include <random>
 #include <vector>
 
+#include "Prg_KWRVZOQ/radial/nucpot_bld.h"
+#include "Prg_KWRVZOQ/radial/nucpot_par.h"
+#include "Prg_KWRVZOQ/solvers/solvers.h"
 #include "tests/bspline/spline_fixture.h"
 
 namespace krv::test {
@@ -70,6 +73,38 @@ TEST_F(Spectrum, FreeParticleInTheBox) {
     const double c = 1.0 / solver_state.alpha;
     for (int m = 1; m <= kN; ++m) EXPECT_LT(Mod_defspline.spl_eig(m), -2.0 * c * c) << m;
     for (int m = kN + 1; m <= 2 * kN; ++m) EXPECT_GT(Mod_defspline.spl_eig(m), 0.0) << m;
+}
+
+// U91+ with the default Fermi nucleus (the grid refitted to it): the lowest state of the box
+// against the grid solver's 1s in the same potential; the difference is the basis error of a box
+// of 85.9 bohr.
+TEST_F(Spectrum, HeavyIonFermiNucleusAgainstTheGridSolver) {
+    nucleus_param.nz = 92;
+    nucleus_param.znuc = 92.0;
+    nucleus_param.iparti = -1;
+    NucleusInput in;
+    in.data_given = true;
+    in.mass = 500.0;  // infinitely heavy
+    NUCPOT_PAR_SET(in);
+    NUCPOT_BLD(92.0);
+    const double a = solver_state.alpha;
+    for (int i = 1; i <= grid_param.npts; ++i) Mod_RadMesh.v(i) = a * Mod_RadMesh.vnuc(i);
+    for (int k = 1; k <= nser; ++k) origin_series.ser_v(k) = a * nucleus_param.ser_vnuc(k);
+    ASSERT_GT(nucleus_param.nuc, 1);
+    basis();
+    EXPECT_NEAR(Mod_RadMesh.r(kBox), 85.86, 0.01);
+    spectrum(-1);
+    const double spl = Mod_defspline.spl_eig(kN + 1);
+
+    solver_state.zsolv = 92.0;
+    solver_state.tol_e = 1e-12;
+    solver_state.max_eadj = 40;
+    grid_param.maxuse = grid_param.npts;
+    double en = -92.0 * 92.0 / 2.0;
+    int np = 0;
+    SDI1BH(1, -1, 0, en, 1.0, np);
+    ASSERT_EQ(Mod_TracErr.nerr, 0);
+    EXPECT_NEAR(spl / en, 1.0, 1e-6) << spl << " " << en;
 }
 
 TEST_F(Spectrum, EigenSolverFailureIsFatal) {

@@ -37,15 +37,18 @@ std::vector<std::string> ls_block(const std::string& listing) {
 }
 
 TEST(SecondCaseBlock, DeckBCarbonBuild) {
+    // The lists are the point here: the levels run without SCF iterations (their correlation
+    // orbitals start far from any solution).
+    const std::string scf = krv::test::scf_records(1, "\n", "    -1 1 0 1 :");
     JobDir job;
     krv::test::write_job(job, "    : cb :\n", "cb",
                          "*cb1 carbon build\n" + kCarbonFirstBlock +
                              "    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n"
-                             "    n\n    0 :\n    n\n" + krv::test::scf_records() +
+                             "    n\n    0 :\n    n\n" + scf +
                              "*cb2 carbon lists\n" + kCarbonFirstBlock +
                              "    6\n    lists\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 2p\nend\n"
                              "    3s 3p 3d\nend\n    y\n    n\n    0 :\n    n\n" +
-                             krv::test::scf_records() + "**\n");
+                             scf + "**\n");
     const RunResult r = job.run();
     ASSERT_EQ(r.status, 0) << job.read("cb.f06");
     const std::string listing = job.read("cb.f06");

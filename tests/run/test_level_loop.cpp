@@ -37,7 +37,7 @@ namespace {
 // Deck bodies (the records after the title card), each level with its SCF input (eigenstate 1,
 // one default SCF step) and its empty radial-output request.
 const std::string kScf =
-    "    1\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+    "    1\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonEal =
     "    :\n    n\n    6\n    eal\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n    n\n"
     "    6\n    given\n    1s(2) 2s(2) 2p(2) :\n    1s(2) 2p(4) :\nend\n    0 :\n    n\n" + kScf;
@@ -51,7 +51,7 @@ const std::string kCarbonJ0 =
     "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
     "    n\n    6\n    given\n    1s(2) 2s(2) 2p(2) :\nend\n    0 :\n    n\n";
 const std::string kScfAll =
-    "    0 all\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+    "    0 all\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 const std::string kCarbonBuild =
     "    :\n    n\n    6\n    krv\n    y n y y\n    neg\n    n\n    ener\n    n n :\n    n\n    n\n"
     "    n\n    6\n    build\n    1s(2) 2s(2) 2p(2) :\nend\n    2s 3d\n    y\n    n\n    0 :\n    n\n" + kScf;

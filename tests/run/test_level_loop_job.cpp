@@ -35,7 +35,7 @@ std::string padded(std::string s, std::size_t n) {
 
 // The SCF input of one level (eigenstate 1, one default SCF step) and its empty radial-output
 // request.
-const std::string kScf = "    1\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
+const std::string kScf = "    1\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n";
 
 const std::string kDeckC =
     "*ce1 carbon EAL\n"
@@ -181,7 +181,7 @@ TEST(LevelLoopJob, LoopingReadsTheKeptEnergyExpression) {
                          "*cj0 carbon 2p2 J=0\n    :\n    n\n    6\n    krv\n    y y n y\n    neg\n"
                          "    n\n    ener\n    n n :\n    n\n    n\n    n\n    6\n    given\n"
                          "    1s(2) 2s(2) 2p(2) :\nend\n    0 :\n    n\n"
-                         "    0 all\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n");
+                         "    0 all\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n");
     const RunResult r = job.run();
     ASSERT_EQ(r.status, 0) << job.read("ne.f06");
     EXPECT_TRUE(job.exists("necj0_1.f08"));

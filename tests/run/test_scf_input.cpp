@@ -170,7 +170,7 @@ TEST_F(ScfInput, HeliumDefaultsMassesAndFile) {
     EXPECT_EQ((std::vector<int>{st.meth_sw, st.offd_sw, st.iter_fac}), (std::vector<int>{1, 1, 50}));
     EXPECT_EQ((std::vector<double>{st.zstep, st.thresh, st.cmix, st.xscale_coul, st.xscale_breit}),
               (std::vector<double>{2.0, 1e-6, 1.0, 1.0, 1.0}));
-    EXPECT_EQ(scf_control.ifrozen(1), -1);  // iscf -1 freezes every orbital
+    EXPECT_EQ(scf_control.ifrozen(1), 0);
     EXPECT_EQ(Mod_ScfState.zhyd(1), 2.0);
     EXPECT_EQ(Mod_ScfState.ido(1), 1);
     EXPECT_EQ(opt(1), "100000");
@@ -188,7 +188,7 @@ TEST_F(ScfInput, HeliumDefaultsMassesAndFile) {
 
     // Record 1 byte for byte as gfortran writes it; records 2 and 3 by their layout.
     const auto rec = records();
-    EXPECT_EQ(rec[0], from_hex("0000000000000000ffffffff010000000000000001000000000000002800000000"
+    EXPECT_EQ(rec[0], from_hex("000000000000000000000000010000000000000001000000000000002800000000"
                                "000000000000000100000000000000f168e388b5f8d43e000000000000594000"
                                "000080b5f8e43e00000000"));
     ASSERT_EQ(rec[1].size(), 60u * 8 + 40 * 8 + 60 * 4 + 130 * 4 + 1 * 8);

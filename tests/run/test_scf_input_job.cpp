@@ -27,7 +27,7 @@ std::string deck_d(const std::string& neigv) {
     return "*cj0 carbon 2p2 J=0\n    :\n    n\n    6\n    krv\n    y y n y\n    neg\n    n\n"
            "    ener\n    n n :\n    n\n    n\n    n\n    6\n    given\n    1s(2) 2s(2) 2p(2) :\n"
            "end\n    0 :\n    n\n    " + neigv +
-           "\n    0 :\n    -1 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n";
+           "\n    0 :\n    0 1 0 1 :\n    0\n    n\n    n\n    n\n    n\n    :\n**\n";
 }
 
 TEST(ScfInputJob, HeliumMassLines) {

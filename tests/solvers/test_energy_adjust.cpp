@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/solvers/solver_fixture.h"
 
@@ -121,6 +123,73 @@ TEST_F(EnergyAdjust, NodeLoopGivesUp) {
     for (int k = 0; k < 3; ++k) SATNOD(Mod_RadMesh.p, np, solver_state.mtp, en, flag);
     EXPECT_EQ(Mod_TracErr.nerr, 1);
     EXPECT_TRUE(listed("Too many steps to find the right number of nodes"));
+}
+
+// The reports of the correction step at the bracket: non-fatal ones leave the energy where it
+// was; a correction that vanishes against the lower bound ends the run.
+TEST_F(EnergyAdjust, CorrectionStepAtTheBracket) {
+    struct Case {
+        const char* what;
+        double einf, esup, en, de;
+        int nerr;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"just below the upper bound", -5.0, -1.0, -1.0 - 1e-13, 0.5, 1,
+         {" Energy greater than the maximum value"}},
+        {"at the upper bound", -5.0, -1.0, -1.0, 0.5, 2,
+         {"Variation of energy is going to zero (checking max)",
+          " Energy greater than the maximum value"}},
+        {"just above the lower bound", -1.0, 1e-42, -1.0 + 1e-13, -0.5, 1,
+         {"Energy lower than the minimum value"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_listing();
+        open_bracket(1, -1);
+        energy_bracket.einf = c.einf;
+        energy_bracket.esup = c.esup;
+        double en = c.en, de = c.de;
+        SATENE(en, de);
+        EXPECT_EQ(Mod_TracErr.nerr, c.nerr);
+        EXPECT_EQ(en, c.en);
+        for (const std::string& r : c.reports) EXPECT_TRUE(listed(r)) << r;
+    }
+    fresh_listing();
+    open_bracket(1, -1);
+    energy_bracket.einf = -1.0;
+    double en = -1.0, de = -0.5;
+    KRV_EXPECT_FATAL(SATENE(en, de));
+    EXPECT_TRUE(listed("Variation of energy is going to zero (checking min)"));
+}
+
+// The node control gives up on an energy it cannot move.
+TEST_F(EnergyAdjust, NodeControlReports) {
+    struct Case {
+        const char* what;
+        int n, nodes;       // state solved, nodes in P
+        double en;          // energy of the call (0: emin of the bracket)
+        double einf;        // lower bound set before the call (0: as SATPOT left it)
+        const char* report;
+    };
+    const Case cases[] = {
+        {"too few nodes near zero", 2, 0, -1e-12, 0.0, "Energy is practically zero"},
+        {"too many nodes at the floor", 1, 1, 0.0, 0.0, "Energy is too low"},
+        {"bracket closed", 1, 1, -0.5, -0.5 - 1e-13, "Maximum and minimum values for energy are the same"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_listing();
+        open_bracket(c.n, -1);
+        if (c.einf != 0.0) energy_bracket.einf = c.einf;
+        double en = c.en != 0.0 ? c.en : energy_bracket.emin;
+        nodes_in_p(c.nodes);
+        int np = 0, flag = 1;
+        solver_state.mtp = 1001;
+        SATNOD(Mod_RadMesh.p, np, solver_state.mtp, en, flag);
+        EXPECT_EQ(Mod_TracErr.nerr, 1);
+        EXPECT_TRUE(listed(c.report));
+    }
 }
 
 // The matching point without a classically allowed point is imin_pot, clipped and made odd.

@@ -139,6 +139,15 @@ TEST_F(Sdi3bi, ImposedMatchingPoint) {
     }
 }
 
+// A trial energy that is not bound is refused before any integration.
+TEST_F(Sdi3bi, UnboundTrialEnergy) {
+    const Result r = solve(1, 1, 0.5);
+    EXPECT_EQ(Mod_TracErr.nerr, 1);
+    EXPECT_TRUE(listed("Energy is practically zero"));
+    for (int i = 1; i <= grid_param.npts; ++i) ASSERT_FALSE(std::isnan(Mod_RadMesh.p(i)));
+    EXPECT_EQ(r.en, 0.5);
+}
+
 // One elimination run without deferred correction leaves the points beyond the end as they
 // were on entry; with the correction they are cleared.
 TEST_F(Sdi3bi, SingleEliminationRun) {
@@ -167,7 +176,10 @@ TEST_F(Sdi3bi, SingleEliminationRun) {
 
 class Sds3bi : public Sdi3bi {
 protected:
-    // Repeated single steps as the SCF makes them; returns the energies.
+    // Repeated single steps as the SCF makes them; returns the energies.  matched_at_once: every
+    // call kept the start it was given (one particular and one homogeneous integration before
+    // the energy step, no amplitude pass).
+    bool matched_at_once = true;
     std::vector<double> steps(double en, int calls, double& anorm) {
         solver_state.meth = 1;
         solver_state.isingle = 1;
@@ -177,6 +189,7 @@ protected:
         for (int k = 0; k < calls; ++k) {
             SDS3BI(en, gam(), p0, q0, 1, -1, 0, np, anorm, mtp);
             EXPECT_EQ(Mod_TracErr.nerr, 0);
+            matched_at_once = matched_at_once && origin_series.ser_p(1) == p0;
             e.push_back(en);
             p0 = anorm * origin_series.ser_p(1);
             q0 = anorm * origin_series.ser_q(1);
@@ -189,6 +202,7 @@ TEST_F(Sds3bi, SettlesAtTheSolution) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(kE1s, 10, anorm);
+    EXPECT_TRUE(matched_at_once);
     EXPECT_LT(rel(e[9], e[8]), 1e-13);
     EXPECT_NEAR(anorm, 1.0, 1e-10);
     EXPECT_LT(rel(e[9], kE1s), 1e-9);
@@ -202,6 +216,7 @@ TEST_F(Sds3bi, StartBelowSettlesAtUnitNorm) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(kE1s * (1.0 + 1e-3), 10, anorm);
+    EXPECT_TRUE(matched_at_once);
     EXPECT_LT(rel(e[9], e[8]), 1e-13);
     EXPECT_NEAR(anorm, 1.0, 1e-10);
     EXPECT_LT(rel(e[9], -50.11723081003637), 1e-12) << e[9];  // measured
@@ -211,8 +226,13 @@ TEST_F(Sds3bi, StartBelowSettlesAtUnitNorm) {
 TEST_F(Sds3bi, NoAmplitudeMatchIsAWarning) {
     manufactured();
     double anorm = 0.0;
-    steps(0.99 * kE1s, 1, anorm);
+    const std::vector<double> e = steps(0.99 * kE1s, 1, anorm);
     EXPECT_EQ(Mod_TracErr.nerr, 0);
+    // Every pass wanted an admixture c <= -1 and took -0.5: the start values shrink by 0.75
+    // per pass, and the returned solution is that of the 40th pass.
+    EXPECT_NEAR(origin_series.ser_p(1), p0_1s() * std::pow(0.75, 39), 1e-15);
+    // The norm step is cut to 20 % of the energy.
+    EXPECT_DOUBLE_EQ(e[0], 1.2 * 0.99 * kE1s);
     EXPECT_TRUE(listed(" SDS3BI: no amplitude match after 40 passes, |J/qm| =   3.50"));
 }
 

@@ -12,7 +12,7 @@ namespace krv::test {
 inline constexpr const char* kScfRecords =
     "    1\n"
     "    0 :\n"
-    "    -1 1 0 1 :\n"
+    "    0 1 0 1 :\n"
     "    0\n"
     "    n\n"
     "    n\n"
@@ -22,11 +22,14 @@ inline constexpr const char* kScfRecords =
 inline constexpr const char* kRadialOutputEnd = "    :\n";
 
 // The SCF records and the empty radial-output request of each of `levels` levels, with the
-// given line end (e.g. "\r\n").
-inline std::string scf_records(int levels = 1, std::string_view eol = "\n") {
+// given line end (e.g. "\r\n") and SCF mode record (iscf ido_def nlec nec).
+inline std::string scf_records(int levels = 1, std::string_view eol = "\n",
+                               std::string_view mode = "    0 1 0 1 :") {
     std::string one;
-    for (std::string_view rec : {"    1", "    0 :", "    -1 1 0 1 :", "    0", "    n", "    n", "    n",
-                                 "    n", "    :"}) {
+    for (std::string_view rec : {std::string_view("    1"), std::string_view("    0 :"), mode,
+                                 std::string_view("    0"), std::string_view("    n"),
+                                 std::string_view("    n"), std::string_view("    n"),
+                                 std::string_view("    n"), std::string_view("    :")}) {
         one += rec;
         one += eol;
     }
