@@ -431,7 +431,9 @@ void PROSPL(const double* f, const double* fser, double g, int nf, double* b, co
     S.ivspl.fill(0);
     const double* tt = t - 1;
     const double r1 = r[0];
-    const double rnf = r[nf - 1];
+    // The 8-point interpolation needs 8 grid values; a shorter function (an orbital not loaded)
+    // contributes only its origin series.
+    const double rnf = nf >= 8 ? r[nf - 1] : -1.0;
     for (int i = 1; i <= n; ++i) {
         double bi = 0.0;
         for (int l = std::max(i, k); l <= std::min(i + k - 1, n); ++l) {

@@ -45,8 +45,8 @@ void SETMAT(int n, int k, const double* t);
 double VFSPL(int l, int m);
 // val = f (grid points 1..nf, nf >= 8) at xspl(m, l) by 8-point Lagrange interpolation.
 void INTERP(const double* f, int nf, double& val, int l, int m);
-// b(i) = int B_i f dr, f on grid points 1..nf (0 beyond), f = r^g sum_j fser(j) r^(j-1) below
-// r(1).  Needs SETMAT for the same basis (it reads sbi).
+// b(i) = int B_i f dr, f on grid points 1..nf (0 beyond; nf < 8: no grid part), f = r^g
+// sum_j fser(j) r^(j-1) below r(1).  Needs SETMAT for the same basis (it reads sbi).
 void PROSPL(const double* f, const double* fser, double g, int nf, double* b, const double* t,
             const double* r, int n, int k);
 

@@ -172,24 +172,29 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     double* EE = sc.E.data();
     double* HH = sc.H.data();
     const int ilast = std::min(npts, mtp + kInnerTable - 1);
-    for (int k = mtp; k <= ilast; ++k) {
-        const double d = hh * drt[k - 1];
-        const double aa = d, bb = -d * wfun(k);
-        double Bk = 1.0, Dk = 0.0;
-        if (k > mtp) {
-            Bk = 1.0 / (1.0 - bb * WW[k - 2]);
-            Dk = -WW[k - 2] - aa;
+    int coef_hi = mtp - 1;  // coefficients formed on mtp..coef_hi
+    auto coefficients_to = [&](int n) {
+        while (coef_hi < n) {
+            const int k = ++coef_hi;
+            const double d = hh * drt[k - 1];
+            const double aa = d, bb = -d * wfun(k);
+            double Bk = 1.0, Dk = 0.0;
+            if (k > mtp) {
+                Bk = 1.0 / (1.0 - bb * WW[k - 2]);
+                Dk = -WW[k - 2] - aa;
+            }
+            const double gk = 1.0 / (1.0 + bb * Bk * Dk);
+            const double Wk = (-Bk * Dk + aa) * gk;
+            BB[k - 1] = Bk;
+            DD[k - 1] = Dk;
+            G[k - 1] = gk;
+            WW[k - 1] = Wk;
+            FF[k - 1] = Bk * (Wk * bb + 1.0);
+            EE[k - 1] = bb * Bk;
+            if (k > mtp) HH[k - 1] = (1.0 - bb * Bk * Dk) * G[k - 2];
         }
-        const double gk = 1.0 / (1.0 + bb * Bk * Dk);
-        const double Wk = (-Bk * Dk + aa) * gk;
-        BB[k - 1] = Bk;
-        DD[k - 1] = Dk;
-        G[k - 1] = gk;
-        WW[k - 1] = Wk;
-        FF[k - 1] = Bk * (Wk * bb + 1.0);
-        EE[k - 1] = bb * Bk;
-        if (k > mtp) HH[k - 1] = (1.0 - bb * Bk * Dk) * G[k - 2];
-    }
+    };
+    coefficients_to(mtp);
     const double lambda = std::sqrt(-eps * Me);
     const double qinf = -lambda;
     const double endtol = pmax * endfac;
@@ -199,10 +204,13 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     const double qout = qm;
     const int kcor = std::min(npts - mtp - 3, std::min(npts - mtp, kInnerTable) - 1);
     int nend = ilim;
+    int nclear = npts;  // points beyond N that may still hold something
+    int ncor_hi = 0;    // highest correction entry formed so far
     for (int sweep = 1; sweep <= kDefcorSweeps; ++sweep) {
         double Xi = pmtp;
         int i = mtp;
         while (i < ilim) {
+            coefficients_to(i + 1);
             const int k = i - mtp;  // table entry k + 1
             const double BX = BB[i - 1] * Xi;
             Q[i - 1] = epc[k] - EE[i - 1] * Xi;
@@ -223,12 +231,19 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
         }
         Q[mtp - 1] = Qk;
         P[mtp - 1] = pmtp;
-        std::fill(P + nend, P + npts, 0.0);
-        std::fill(Q + nend, Q + npts, 0.0);
+        if (nclear > nend) {
+            std::fill(P + nend, P + nclear, 0.0);
+            std::fill(Q + nend, Q + nclear, 0.0);
+        }
+        nclear = nend;
         if (sweep == kDefcorSweeps) break;
         const double qin = Q[mtp - 1];
         Q[mtp - 1] = 0.5 * (qin + qout);
-        for (int k = 1; k <= kcor; ++k) {
+        // Beyond N + 2 the six points are all zero: the entries there stay at their trapezoidal
+        // values (and those formed by an earlier, longer sweep are formed again).
+        const int khi = std::min(kcor, std::max(nend + 2 - mtp + 1, ncor_hi));
+        ncor_hi = std::max(ncor_hi, nend + 2 - mtp + 1);
+        for (int k = 1; k <= khi; ++k) {
             const double* Qm = Q + (mtp + k - 2);
             const double* Pm = P + (mtp + k - 2);
             epc[k - 1] = epd[k - 1] + (40.0 * (Qm[1] - Qm[0]) + 15.0 * (Qm[-1] - Qm[2]) +

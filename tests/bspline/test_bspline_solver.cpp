@@ -264,6 +264,7 @@ TEST_F(Sdispl, ConstrainedTwoSIsOrthogonalToTheOneS) {
 
 TEST_F(Sdispl, ElevenConstraintsAreRefused) {
     orbitals(12);
+    for (int j = 1; j <= 12; ++j) dirac_1s(j, 1.0);
     Mod_ScfState.lagcode.allocate(12, 12);
     Mod_ScfState.lagcode.fill(5);
     double en = 0.0, anorm = 0.0;
