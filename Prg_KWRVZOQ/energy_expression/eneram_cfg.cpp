@@ -14,6 +14,7 @@
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/determinants.h"
@@ -422,8 +423,11 @@ void ENERAM(int npart) {
         }
         ca.max_oei = norb * (norb + 1) / 2;
         allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+        // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+        if (run_options.nbreit > 0) {
+            allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+            allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+        }
         allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
         fio::rewind(io_units.iscr_coul);
         fio::rewind(io_units.iscr_mag);
@@ -451,8 +455,8 @@ void ENERAM(int npart) {
             write_pair(r.i, r.j, [](int o) { return o; }, idebug);
         }
         free_checked(ca.cofcoul_lab, "cofcoul_lab");
-        free_checked(ca.cofbreit_lab, "cofbreit_lab");
-        free_checked(ca.cofret_lab, "cofret_lab");
+        if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+        if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
         free_checked(ca.cofoei_lab, "cofoei_lab");
         for (int unit : {io_units.iscr_coul, io_units.iscr_mag, io_units.iscr_ret}) fio::flush(unit);
 
@@ -465,6 +469,10 @@ void ENERAM(int npart) {
         free_checked(cb.npair_start, "npair_start");
         energy_totals_lines(t);
         free_checked(cb.cfgpair_cls, "cfgpair_cls");
+    } catch (const StateFailure&) {
+        remove_energy_file(f08);
+        release_builder_arrays();
+        throw;
     } catch (...) {
         remove_energy_file(f08);
         throw;

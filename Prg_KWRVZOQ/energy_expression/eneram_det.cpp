@@ -12,6 +12,7 @@
 #include "Prg_GenUtils/fortran_io.h"
 #include "Prg_GenUtils/io_units.h"
 #include "Prg_GenUtils/page_titles.h"
+#include "Prg_GenUtils/run_stop.h"
 #include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/configurations/determinants.h"
@@ -617,10 +618,47 @@ void ENERAM_DET(int npart) {
     const std::string f08 = fio::inquire_name(io_units.iba_fil);
     try {
         build_energy_expression(npart);
+    } catch (const StateFailure&) {
+        // Looping mode goes on with the next pass, which builds again.
+        remove_energy_file(f08);
+        release_builder_arrays();
+        throw;
     } catch (...) {
         remove_energy_file(f08);
         throw;
     }
+}
+
+void release_builder_arrays() {
+    Mod_CofAng_t& ca = Mod_CofAng;
+    cofang_build_t& cb = cofang_build;
+    auto rel = [](auto& a, const char* name) {
+        if (a.allocated()) free_checked(a, name);
+    };
+    rel(ca.cofcoul_lab, "cofcoul_lab");
+    rel(ca.cofbreit_lab, "cofbreit_lab");
+    rel(ca.cofret_lab, "cofret_lab");
+    rel(ca.cofoei_lab, "cofoei_lab");
+    rel(ca.iwk_tab, "iwk_tab");
+    rel(ca.cfgcls_wk, "cfgcls_wk");
+    rel(cb.npair_coul, "npair_coul");
+    rel(cb.npair_mag, "npair_mag");
+    rel(cb.npair_ret, "npair_ret");
+    rel(cb.npair_start, "npair_start");
+    rel(cb.indwk, "indwk");
+    rel(cb.ind_detpair, "ind_detpair");
+    rel(cb.cofcouldet_lab, "cofcouldet_lab");
+    rel(cb.cofoeidet_lab, "cofoeidet_lab");
+    rel(cb.cofbreitdet_lab, "cofbreitdet_lab");
+    rel(cb.cofretdet_lab, "cofretdet_lab");
+    rel(cb.cofcoul_all, "cofcoul_all");
+    rel(cb.cofoei_all, "cofoei_all");
+    rel(cb.cofbreit_all, "cofbreit_all");
+    rel(cb.cofret_all, "cofret_all");
+    rel(cb.cfgpair_cls, "cfgpair_cls");
+    for (int unit : {io_units.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret, io_units.iscr_coul,
+                     io_units.iscr_mag, io_units.iscr_ret})
+        if (unit > 0) fio::close(unit);
 }
 
 void build_energy_expression(int npart) {
@@ -648,8 +686,11 @@ void build_energy_expression(int npart) {
     const int norb = Mod_deforbit.norb;
     ca.max_oei = norb * (norb + 1) / 2;
     allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-    allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-    allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+    if (run_options.nbreit > 0) {
+        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    }
     allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
     const int nb = std::max(norb, 1);
     allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
@@ -697,8 +738,8 @@ void build_energy_expression(int npart) {
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::close(unit);
     for (int unit : {u.iscr_coul, u.iscr_mag, u.iscr_ret}) fio::flush(unit);
     free_checked(ca.cofcoul_lab, "cofcoul_lab");
-    free_checked(ca.cofbreit_lab, "cofbreit_lab");
-    free_checked(ca.cofret_lab, "cofret_lab");
+    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
     free_checked(ca.cofoei_lab, "cofoei_lab");
 
     CPUELAPS(true, false);

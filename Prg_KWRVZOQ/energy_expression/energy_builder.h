@@ -23,6 +23,9 @@ void build_energy_expression(int npart);
 // counters (maxdet_*, ncp_*, idet_min*, ndetpair) set and nsum_* raised.
 void determinant_pairs(int d1_first, int nd1, int d2_first, int nd2);
 
+// Releases what an abandoned build left allocated or open (looping mode goes on to another pass).
+void release_builder_arrays();
+
 // Writes (iwrite) or reads one record per list with a positive count: Coulomb and one-electron on
 // iscr_dcoul, magnetic on iscr_dmag, retardation on iscr_dret.
 void ENERAM_DWR(bool iwrite, int ncoul, cof_lab_rec* coul, int noei, cof_lab_rec* oei, int nmag,

@@ -3,6 +3,7 @@
 // of npts points (the potential there from the caller's tail series free_tail) until two
 // successive extrema of P give the same WKB amplitude.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "Prg_GenUtils/fortran_format.h"
@@ -55,7 +56,8 @@ void SDI1FR(int kappa, double e, double gamma, int np, double p0, double q0, boo
             double& factor, bool idbg) {
     INI_PREDCOR01();
     int level = 0;
-    if (idbg) DEBUG_INI("sdi1fr", level);
+    std::optional<NameGuard> guard;  // registered only on request
+    if (idbg) guard.emplace("sdi1fr", level);
     else Mod_TracErr.idebug = 0;
     Mod_TracErr.nerr = 0;
     solver_state_t& s = solver_state;
@@ -64,9 +66,6 @@ void SDI1FR(int kappa, double e, double gamma, int np, double p0, double q0, boo
     const int npts = grid_param.npts;
     const double h = grid_param.hmesh, b = grid_param.bmesh, tmesh = grid_param.tmesh;
     const double alpha = s.alpha;
-    auto finish = [&]() {
-        if (idbg) DEBUG_SUBNAM(false, "sdi1fr");
-    };
 
     s.twomc = 2.0 * nucleus_param.redm_el / alpha;
     s.gam = gamma;
@@ -108,7 +107,6 @@ void SDI1FR(int kappa, double e, double gamma, int np, double p0, double q0, boo
             S.ser_p.data(), S.ser_q.data(), np, hist);
     if (!inorm) {
         factor = 1.0;
-        finish();
         return;
     }
 
@@ -249,7 +247,6 @@ void SDI1FR(int kappa, double e, double gamma, int np, double p0, double q0, boo
             S.ser_q(k) *= factor;
         }
     }
-    finish();
 }
 
 }  // namespace krv

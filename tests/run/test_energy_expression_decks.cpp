@@ -149,4 +149,28 @@ TEST(EnergyExpressionDecks, UnformattedFilesOfDeckE2) {
     EXPECT_EQ(job.run().status, 0);
 }
 
+// With "eneram_det" in the debug list every CSF pair shows its heading line and its entries.
+TEST(EnergyExpressionDecks, DebugLinesOfTheContraction) {
+    JobDir job;
+    job.write("krvzoq.dat", "    : ee 3600\n");
+    std::string deck = one_case(e1_cases()[3], "y n n y", true) + "**\n";
+    deck.replace(deck.find("    :\n"), 6, "    eneram_det min :\n");
+    job.write("ee.f05", deck);
+    ASSERT_EQ(job.run().status, 0);
+    const std::string l = job.read("ee.f06");
+    for (const char* pair : {" eneram_dco ic, jc =    1    1", " eneram_dco ic, jc =    2    1",
+                             " eneram_dco ic, jc =    2    2", " eneram_dma ic, jc =    2    1",
+                             " eneram_dre ic, jc =    2    2"})
+        EXPECT_EQ(count_lines(l, pair), 1) << pair;
+    // (' C',I4,'*C',I4,ES14.6,A4,I4,32A1): the exchange term of CSF 1, G1(1s,2p*) = 1/18.
+    EXPECT_EQ(count_prefix(l, " C   1*C   1  5.555556E-02 g     1(1s ,2p*;1s ,2p*)"), 1) << l;
+    // A magnetic entry: its second coefficient on the next line.
+    const std::vector<std::string> ls = lines(l);
+    bool mag = false;
+    for (std::size_t n = 0; n + 1 < ls.size(); ++n)
+        if (ls[n].rfind(" C   1*C   1", 0) == 0 && ls[n].find("  rm") == 26 && ls[n].find("for Mag.") != std::string::npos)
+            mag = ls[n + 1].rfind("        and ", 0) == 0 && ls[n + 1].find("for Ret.") == 66;
+    EXPECT_TRUE(mag);
+}
+
 }  // namespace

@@ -107,6 +107,20 @@ TEST_F(Sdi3bi, WithoutSourcesMethodsZeroToThree) {
     }
 }
 
+// Method 0 is the local potential alone: sources left by the caller are cleared.
+TEST_F(Sdi3bi, MethodZeroClearsTheSources) {
+    Mod_RadMesh.ep.fill(1.0);
+    Mod_RadMesh.eq.fill(-1.0);
+    origin_series.ser_ep.fill(1.0);
+    origin_series.ser_eq.fill(1.0);
+    const Result r = solve(0, 1, -50.0);
+    ASSERT_EQ(Mod_TracErr.nerr, 0);
+    EXPECT_LT(rel(r.en, kE1s), 1e-11) << r.en;
+    EXPECT_NEAR(norm(gam(), r.np), 1.0, 1e-10);
+    EXPECT_EQ(Mod_RadMesh.ep(100), 0.0);
+    EXPECT_EQ(origin_series.ser_eq(2), 0.0);
+}
+
 TEST_F(Sdi3bi, ConstantShiftOfThePotential) {
     for (int i = 1; i <= grid_param.npts; ++i) Mod_RadMesh.v(i) += 0.1 * kAlpha;
     origin_series.ser_v(2) += 0.1 * kAlpha;
