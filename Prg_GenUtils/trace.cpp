@@ -341,6 +341,14 @@ void WR_ERM(bool fatal, bool print, std::string_view message) {
     WR_TRACE(fatal, print);
 }
 
+void WR_ERF(bool fatal, bool print, std::string_view message, int unit) {
+    head_a();
+    listing({" ", message});
+    const std::string name = fio::inquire_name(unit);
+    write_file_line(name.empty() ? "(unit " + std::to_string(unit) + " is not open)" : name);
+    WR_TRACE(fatal, print);
+}
+
 void WR_ERI(bool fatal, bool print, std::string_view name, int value, std::string_view message) {
     head_a();
     listing({fmt::I(value, 12), " was the value of the integer variable ", name});

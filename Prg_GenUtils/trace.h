@@ -71,6 +71,8 @@ private:
 
 // Reporters.
 void WR_ERM(bool fatal, bool print, std::string_view message);
+// WR_ERM for a file that cannot be read: the message, then " File: <name of the unit's file>".
+void WR_ERF(bool fatal, bool print, std::string_view message, int unit);
 void WR_ERI(bool fatal, bool print, std::string_view name, int value, std::string_view message);
 void WR_ERI2(bool fatal, bool print, std::string_view name1, int value1, std::string_view name2,
              int value2, std::string_view message);

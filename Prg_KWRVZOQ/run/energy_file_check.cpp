@@ -22,7 +22,7 @@ namespace krv {
 namespace {
 
 [[noreturn]] void read_failure() {
-    WR_ERM(true, true, " Error when reading file iba_fil (record missing or damaged)");
+    WR_ERF(true, true, " Error when reading file iba_fil (record missing or damaged)", io_units.iba_fil);
     stop_run(kExitFatal);  // not reached: the fatal report ends the run
 }
 

@@ -299,6 +299,10 @@ void INI_AT3(bool lcompute, bool lkeep, bool lunform, int ilev) {
         listing(" do_ener=" + fmt::L(lcompute, 2) + "   keep_ener=" + fmt::L(lkeep, 2) +
                 "   kbin_f8=" + fmt::L(lunform, 4));
         listing("");
+        if (ios == fio::kIostatNewExists) {
+            listing(" The energy-expression file " + name + " exists already: delete it, or answer");
+            listing(" n to keeping the energy expression, so that it is computed on a scratch file.");
+        }
         WR_OPEN(io_units.iba_fil, ios);
     }
 }

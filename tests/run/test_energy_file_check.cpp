@@ -2,6 +2,8 @@
 // of its read-back against the level of a later run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -173,6 +175,29 @@ TEST_F(EnergyFile, ReadBackChecks) {
             }
             EXPECT_NE(listing_text().find(c.message), std::string::npos) << listing_text();
         }
+    }
+}
+
+// A truncated file is reported with its name.
+TEST_F(EnergyFile, TruncatedFileIsNamed) {
+    for (bool unformatted : {false, true}) {
+        SCOPED_TRACE(unformatted ? "unformatted" : "formatted");
+        TearDown();
+        SetUp();
+        write_file(unformatted);
+        const std::size_t size = file_bytes().size();
+        ASSERT_GT(size, 20u);
+        ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(size / 2)), 0);
+        fio::rewind(io_units.iba_fil);
+        try {
+            read_back_energy_file(false, unformatted);
+            ADD_FAILURE() << "accepted";
+        } catch (const RunStop& s) {
+            EXPECT_EQ(s.status, kExitFatal);
+        }
+        const std::string l = listing_text();
+        EXPECT_NE(l.find("Error when reading file iba_fil"), std::string::npos) << l;
+        EXPECT_NE(l.find("\n File: " + path_ + "\n"), std::string::npos) << l;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -549,6 +550,10 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
     EXPECT_TRUE(contains(
         listing, " Error #    10 encountered when trying to open file with unit number    8"))
         << listing;
+    EXPECT_TRUE(contains(listing, " The energy-expression file nee1a_2.f08 exists already: delete "
+                                  "it, or answer\n n to keeping the energy expression"))
+        << listing;
+    EXPECT_TRUE(contains(listing, "\n File: nee1a_2.f08 (File exists)\n")) << listing;
 
     // Read back a file that does not exist.
     JobDir job2;
@@ -563,6 +568,50 @@ TEST(RunFiles, EnergyExpressionFileOpens) {
     const std::string l2 = job2.read("ne.f06");
     EXPECT_TRUE(contains(l2, " do_ener= F   keep_ener= F   kbin_f8=   T")) << l2;
     EXPECT_TRUE(contains(l2, " File with given name does not exist")) << l2;
+    EXPECT_TRUE(contains(l2, "\n File: nee1a_1.f08 (No such file or directory)\n")) << l2;
+}
+
+// Files that cannot be opened are named in the report, with the system's reason.
+TEST(RunFrame, OpenFailuresNameTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const JobDir&)> make;
+        const char* where;  // the report's file: the listing, atoer.out or standard output
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"no driver file", [](const JobDir& j) { std::filesystem::remove(j.path() / "krvzoq.dat"); },
+         "", " File: krvzoq.dat (No such file or directory)"},
+        {"no deck", [](const JobDir& j) { std::filesystem::remove(j.path() / "ne.f05"); },
+         "ne.f06", " File: ne.f05 (No such file or directory)"},
+        {"the deck a directory",
+         [](const JobDir& j) {
+             std::filesystem::remove(j.path() / "ne.f05");
+             std::filesystem::create_directory(j.path() / "ne.f05");
+         },
+         "ne.f06", " File: ne.f05 (Is a directory)"},
+        {"the listing a directory",
+         [](const JobDir& j) { std::filesystem::create_directory(j.path() / "ne.f06"); }, "",
+         " File: ne.f06 (Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobDir job;
+        krv::test::write_job(job, "    : ne :\n", "ne", "**\n");
+        c.make(job);
+        const RunResult r = job.run();
+        EXPECT_EQ(r.status, 1);
+        const std::string text = *c.where ? job.read(c.where) : r.out;
+        EXPECT_TRUE(contains(text, std::string("\n") + c.line + "\n")) << text;
+    }
+    // A read-only working directory: nothing can be written, the report goes to the terminal.
+    JobDir job;
+    krv::test::write_job(job, "    : ne :\n", "ne", "**\n");
+    const RunResult r = job.run({.unprivileged = true, .read_only_dir = true});
+    if (r.status == JobDir::kSkipped)
+        GTEST_SKIP() << "running as root and unable to drop privileges";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, " File: atoer.out (Permission denied)")) << r.out;
 }
 
 TEST(RunFiles, WavefunctionFilesOpenOncePerRun) {

@@ -114,6 +114,8 @@ RunResult JobDir::run(const RunOptions& options) const {
         const int fe = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fo < 0 || fe < 0 || ::chdir(dir_.c_str()) != 0)
             ::_exit(126);
+        if (options.read_only_dir && ::chmod(dir_.c_str(), 0555) != 0)
+            ::_exit(126);
         if (options.unprivileged && !drop_privileges())
             ::_exit(kCannotDrop);
         ::dup2(fo, STDOUT_FILENO);
@@ -129,6 +131,8 @@ RunResult JobDir::run(const RunOptions& options) const {
         ::kill(pid, options.signal);
     }
     r.status = wait_status(pid);
+    if (options.read_only_dir)
+        ::chmod(dir_.c_str(), options.unprivileged ? 0777 : 0755);
     if (options.unprivileged && r.status == kCannotDrop)
         r.status = kSkipped;
     r.out = slurp(out_file);

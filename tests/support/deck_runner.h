@@ -22,6 +22,8 @@ namespace krv::test {
 // How JobDir::run starts the program.
 struct RunOptions {
     bool unprivileged = false;  // as root: run as nobody (the directory is opened to everyone)
+    bool read_only_dir = false; // the directory is made read-only for the run (use with
+                                // unprivileged: root writes anyway)
     int signal = 0;             // send this signal to the program ...
     int signal_after_ms = 0;    // ... this many milliseconds after its start
 };
