@@ -16,6 +16,7 @@
 #include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/group_alloc.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
+#include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/reset_modules.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/qed/vacpol_extended.h"
@@ -95,6 +96,8 @@ int KRVZOQ() {
         Mod_TracErr.idebug = 0;
         eig_loop.lneigv_ar = false;
         DEBUG_SUBNAM(true, "      ");  // empty routine-name stack
+        // Reports about an orbital name it by its jj label.
+        set_orbital_label_source([](int i) { return Mod_deforbit.laborb_jj(i); });
 
         // The radial grid size is fixed for the whole run; its arrays live as long.
         grid_param.npts = npts_default;

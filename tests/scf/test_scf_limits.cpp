@@ -45,7 +45,8 @@ class ScfAtoms : public OrbitalTest {
 protected:
     // The atom Z with the given shells in one CSF, speed of light c; one step of threshold
     // 1e-9 (DEmax 1e-10) when tight, else the five default steps 1e-2 ... 1e-6.
-    Result run(double z, double c, const std::vector<Shell>& shells, bool tight = false) {
+    Result run(double z, double c, const std::vector<Shell>& shells, bool tight = false,
+               int solver_steps = 40) {
         Mod_TracErr.track_alloc = 0;
         point_grid(z);
         const int norb = static_cast<int>(shells.size());
@@ -121,7 +122,9 @@ protected:
         Mod_ScfPot.scf_stat.allocate(6, norb);
         Result res;
         bool odl = false;
+        solver_state.max_eadj = solver_steps;
         SCF_ITERATE(0.0, 0.0, 0, res.code, 1, 0, odl);
+        if (solver_steps <= 1) return res;
         EXPECT_EQ(Mod_TracErr.nerr, 0);
         HDIKRV(0.0, 0.0, 0, scf_control.nbstep, scf_control.nbstep, 1);
         // Average energy: one-electron energies, F^k and G^k with their energy-form coefficients.
@@ -235,6 +238,19 @@ TEST_F(ScfAtoms, VirialTheoremAtTightConvergence) {
         EXPECT_EQ(r.code, 0);
         EXPECT_NEAR(r.virial / r.energy, 1.0, 1e-7);
     }
+}
+
+// A solver that gives up (one energy step allowed) stops the iteration with the orbital's
+// label; the error stays counted, the potential store is released.
+TEST_F(ScfAtoms, SolverFailureStopsTheIteration) {
+    const Result r = run(10, light_speed, kNe, false, 1);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(Mod_TracErr.nerr, 1);
+    bool named = false;
+    for (const std::string& l : listing_lines()) named = named || l.rfind(" For orbital ", 0) == 0;
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(Mod_ScfPot.vs.allocated());
+    EXPECT_FALSE(Mod_ScfPot.xps.allocated());
 }
 
 // Ne with the magnetic (and retardation) terms in the SCF: its total energy lies below that of

@@ -1,0 +1,313 @@
+// The SCF iteration through the executable, on the Ne deck ne0 (point nucleus, infinitely heavy,
+// Thomas-Fermi start, default steps) and its variants: Dirac-Fock and Hartree-Fock limit
+// energies, identities at tight convergence, solution methods, restart from a wavefunction run,
+// exotic particles, the Breit terms in the SCF, the warning paths and refused inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/scf/scf_decks.h"
+#include "tests/support/deck_runner.h"
+
+namespace krv {
+namespace {
+
+using test::JobDir;
+using test::ScfCase;
+
+ScfCase ne0(const std::string& tag = "ne0") {
+    ScfCase c;
+    c.title = tag + " Ne 1s2 2s2 2p6  Dirac-Fock, point nucleus, infinitely heavy";
+    c.z = "10";
+    c.particles = "10";
+    c.configs = "given\n1s(2) 2s(2) 2p(6) :\nend";
+    c.mode = "0 1 0 0 :";
+    return c;
+}
+ScfCase he0(const std::string& tag = "he0") {
+    ScfCase c = ne0(tag);
+    c.z = c.particles = "2";
+    c.configs = "given\n1s(2) :\nend";
+    return c;
+}
+ScfCase be0(const std::string& tag = "be0") {
+    ScfCase c = ne0(tag);
+    c.z = c.particles = "4";
+    c.configs = "given\n1s(2) 2s(2) :\nend";
+    return c;
+}
+ScfCase li0(const std::string& tag) {
+    ScfCase c = ne0(tag);
+    c.z = c.particles = "3";
+    c.configs = "given\n1s(2) 2s(1) :\nend";
+    c.jj = "1 :";
+    return c;
+}
+ScfCase nonrel(ScfCase c) {
+    c.c = "y 1000";
+    return c;
+}
+// Orbital options D (digits after the kind) for every orbital of Ne.
+ScfCase ne_options(const std::string& tag, const std::string& d) {
+    ScfCase c = ne0(tag);
+    c.four_n = "n\nn\ny\n1s 1 " + d + " :\n2s 1 " + d + " :\n2p* 1 " + d + " :\n2p 1 " + d +
+               " :\nend\nn";
+    return c;
+}
+
+struct Job {
+    JobDir dir;
+    int status = -1;
+    std::string listing;
+    std::vector<std::string> lines;
+    Job(const std::string& base, const std::vector<ScfCase>& cases) {
+        dir.write("krvzoq.dat", "    : " + base + " 3600\n");
+        dir.write(base + ".f05", test::job_deck(cases));
+        status = dir.run().status;
+        listing = dir.read(base + ".f06");
+        lines = test::lines(listing);
+    }
+    // The values of the energy-table rows with this label, in listing order.
+    std::vector<double> rows(const std::string& label) const {
+        std::vector<double> v;
+        for (const std::string& l : lines)
+            if (l.rfind(" " + label + "= ", 0) == 0) v.push_back(std::strtod(l.c_str() + label.size() + 3, nullptr));
+        return v;
+    }
+    std::vector<double> energies() const { return rows("E(Coulomb)__"); }
+    // The two values of each " ETOT (a.u.)" line.
+    std::vector<std::pair<double, double>> etot() const {
+        std::vector<std::pair<double, double>> v;
+        for (const std::string& l : lines)
+            if (l.rfind(" ETOT (a.u.)", 0) == 0) {
+                char* end = nullptr;
+                const double a = std::strtod(l.c_str() + 12, &end);
+                v.push_back({a, std::strtod(end, nullptr)});
+            }
+        return v;
+    }
+    // Orbital energies of the results table (the E column after the point count and KE).
+    std::vector<double> orbital_energies() const {
+        std::vector<double> v;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find("NP     KE(a.u.)         E(a.u.)") != std::string::npos)
+                for (std::size_t j = i + 2; j < lines.size() && !lines[j].empty(); ++j) {
+                    const char* p = lines[j].c_str() + 9;
+                    char* end = nullptr;
+                    std::strtol(p, &end, 10);
+                    std::strtod(end, &end);
+                    v.push_back(std::strtod(end, nullptr));
+                }
+        return v;
+    }
+    bool has(const std::string& text) const { return listing.find(text) != std::string::npos; }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (std::size_t p = listing.find(text); p != std::string::npos; p = listing.find(text, p + 1)) ++n;
+        return n;
+    }
+    // The line after the first one that starts with text.
+    std::string after(const std::string& text) const {
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].rfind(text, 0) == 0) return lines[i + 1];
+        return "";
+    }
+};
+
+TEST(ScfIterationJob, DiracFockAndHartreeFockLimits) {
+    ScfCase nd0 = ne0("nd0");
+    nd0.nucleus = "y 401 :";  // default radius: uniform sphere of rms 3.024 fm
+    const Job df("d1", {ne0(), he0(), be0(), nd0});
+    ASSERT_EQ(df.status, 0) << df.listing;
+    const std::vector<double> e = df.energies();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_NEAR(e[0], -128.6919695, 1e-5);
+    EXPECT_NEAR(e[1], -2.8618133, 2e-7);
+    EXPECT_NEAR(e[2], -14.5758923, 2e-6);
+    EXPECT_NEAR(e[3], -128.691925, 1e-5);
+    const std::vector<double> eps = df.orbital_energies();
+    ASSERT_GE(eps.size(), 4u);
+    const double ne_eps[4] = {-32.817472, -1.935846, -0.852829, -0.848267};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(eps[static_cast<std::size_t>(i)], ne_eps[i], 2e-5) << i;
+
+    const Job nr("d2", {nonrel(he0("hn0")), nonrel(li0("ln0")), nonrel(be0("bn0")), nonrel(ne0("nn0"))});
+    ASSERT_EQ(nr.status, 0) << nr.listing;
+    const std::vector<double> h = nr.energies();
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_NEAR(h[0], -2.8616800, 2e-7);
+    EXPECT_NEAR(h[1], -7.4327269, 2e-6);
+    EXPECT_NEAR(h[2], -14.5730232, 2e-6);
+    EXPECT_NEAR(h[3], -128.5470981, 5e-6);
+    // Li 1s2 2s: the 1s-2s pair has its multiplier.
+    EXPECT_EQ(nr.after("Off-diagonal Lagrange multipliers").substr(0, 18), "       1s ;     2s");
+}
+
+TEST(ScfIterationJob, IdentitiesAtTightConvergence) {
+    auto tight = [](ScfCase c, const std::string& z) {
+        c.nbstep = "1\n1 1 100 " + z + " 1e-9 1 1 1";
+        c.four_n = "n\ny 1e-10 :\nn\nn";
+        return c;
+    };
+    ScfCase nm9 = tight(ne0("nm9"), "10");
+    nm9.nucleus = "y 20 0 :";  // 20Ne mass, point nucleus
+    const Job j("d3", {tight(he0("he9"), "2"), tight(ne0("ne9"), "10"), nm9});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    // The two forms of the total energy agree.
+    const auto et = j.etot();
+    ASSERT_EQ(et.size(), 3u);
+    for (const auto& [a, b] : et) EXPECT_NEAR(a, b, 1e-8 * std::abs(b));
+    // With the nuclear mass the energy scales with the reduced mass eb / (1 + eb).
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 3u);
+    const double eb = 36442.988882862301;
+    ASSERT_TRUE(j.has("  eb=   36442.988882862301"));
+    EXPECT_NEAR(e[2] / (eb / (1.0 + eb)), e[1], 1e-9 * std::abs(e[1]));
+    const std::vector<double> r1 = j.rows("E(Recoil_1)_"), r2 = j.rows("E(Recoil_2)_");
+    ASSERT_EQ(r1.size(), 3u);
+    EXPECT_NE(r1[2], 0.0);
+    EXPECT_NE(r2[2], 0.0);
+}
+
+TEST(ScfIterationJob, SolutionMethodsAgree) {
+    // Methods 3 and 4 of the grid solver, a Rayleigh-quotient start, orthogonalisation in every
+    // iteration, and the single elimination run without deferred correction close to convergence.
+    const Job base("nm0", {ne0()});
+    ASSERT_EQ(base.status, 0);
+    const double e0 = base.energies().at(0);
+    for (const auto& [tag, d] : std::vector<std::pair<std::string, std::string>>{
+             {"nm3", "3"}, {"nm4", "4"}, {"nmr", "1 0 0 0 1"}, {"nmo", "1 0 0 1"}, {"nmd", "1 1"}}) {
+        SCOPED_TRACE(tag);
+        const Job j(tag, {ne_options(tag, d)});
+        ASSERT_EQ(j.status, 0) << j.listing;
+        EXPECT_NEAR(j.energies().at(0), e0, 1e-8 * std::abs(e0));
+    }
+}
+
+TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
+    ScfCase ne1 = ne0("ne1"), ne2 = ne0("ne2");
+    ne1.mode = "0 1 0 1 :";  // written as run 1
+    ne2.mode = "0 3 1 0 :";  // every orbital from run 1
+    const Job j("d5", {ne1, ne2});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1], e[0], 1e-10 * std::abs(e[0]));
+    // ne2 starts converged: one solution per orbital.
+    ASSERT_EQ(j.count(" Results for cycle No.  1      and iterations:"), 2);
+    std::size_t second = j.listing.rfind(" Results for cycle No.  1      and iterations:");
+    EXPECT_EQ(j.listing.substr(j.listing.find('\n', second) + 1, 17), "    1   2   3   4");
+
+    ScfCase p2l = he0("p2l"), p22 = he0("p22");
+    p2l.configs = p22.configs = "given\n1s(1) 2p(1) :\nend";
+    p2l.jj = p22.jj = "2 :";
+    p2l.neigv = "0 all";
+    p22.neigv = "2";
+    const Job p("p2", {p2l, p22});
+    ASSERT_EQ(p.status, 0) << p.listing;
+    const std::vector<double> ep = p.energies();
+    ASSERT_EQ(ep.size(), 3u);  // two passes of p2l, then p22
+    EXPECT_NEAR(ep[1], ep[2], 1e-12 * std::abs(ep[2]));
+}
+
+TEST(ScfIterationJob, ExoticParticles) {
+    ScfCase pi1 = ne0("pi1"), mu1 = ne0("mu1");
+    for (ScfCase* c : {&pi1, &mu1}) {
+        c->z = c->particles = "1";
+        c->configs = "given\n1s@](1) :\nend";
+    }
+    pi1.exotic = "y pion";
+    pi1.projection = "n\nn";  // pion size not in the potential
+    mu1.exotic = "y muon";
+    mu1.jj = "1 :";
+    const Job j("d6", {pi1, mu1});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[0], -136.575073821, 1e-8 * 136.575073821);  // Klein-Gordon
+    EXPECT_NEAR(e[1], -103.385518273, 1e-8 * 103.385518273);  // Dirac
+}
+
+TEST(ScfIterationJob, BreitTermsInTheScf) {
+    ScfCase nb0 = ne0("nb0"), nbp = ne0("nbp");
+    nb0.breit = "ful\ny\ny";
+    nbp.breit = "ful\nn\nn";
+    const Job j("d7", {nb0, nbp});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    // One call of each builder per iteration.
+    std::vector<std::string> calls;
+    for (const std::string& l : j.lines)
+        if (l.rfind(" CPU time for exchange", 0) == 0) calls.push_back(l.substr(l.size() - 5));
+    ASSERT_GE(calls.size(), 4u);  // three lines for nb0, the Coulomb line of nbp
+    EXPECT_EQ(calls[1], calls[0]);
+    EXPECT_EQ(calls[2], calls[0]);
+    const std::vector<double> c = j.rows("E(Coulomb)__"), m = j.rows("E(Magnetic)_"),
+                              r = j.rows("E(Retardat.)"), s = j.rows("E(SUM_SCF)__");
+    ASSERT_EQ(c.size(), 2u);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(s[0], c[0] + m[0] + r[0], 1e-9 * std::abs(s[0]));
+    // The SCF minimises the energy it includes: at or below that of the Coulomb orbitals.
+    const double e_nbp = c[1] + m[1] + r[1];
+    EXPECT_LE(s[0], e_nbp + 1e-8 * std::abs(e_nbp));
+    EXPECT_LT(e_nbp - s[0], 0.05 * std::abs(m[1] + r[1]));
+}
+
+TEST(ScfIterationJob, WarningPaths) {
+    ScfCase hc3 = he0("hc3"), hc1 = he0("hc1");
+    hc3.nbstep = "1\n1 1 1 2 1e-12 1 1 1";
+    hc1.nbstep = "2\n1 1 50 2 1e-12 1 1 1\n1 1 50 2 1e-12 1 1 1";
+    hc1.four_n = "n\ny 1 :\nn\nn";
+    {
+        const Job j("hc3", {hc3});
+        ASSERT_EQ(j.status, 0) << j.listing;
+        EXPECT_TRUE(j.has("  **********     Too many iterations in the last cycle            *********"));
+        EXPECT_TRUE(j.has(" Results for cycle No.  1"));
+        EXPECT_EQ(j.energies().size(), 1u);  // the tables follow
+    }
+    {
+        const Job j("hc1", {hc1});
+        ASSERT_EQ(j.status, 0) << j.listing;
+        EXPECT_TRUE(j.has("  **********     energy has converged but not radial wavefunction *********"));
+        EXPECT_EQ(j.count(" total CPU time for cycle #"), 1);  // step 2 stops at its mixing step
+        EXPECT_EQ(j.after(" Results for cycle No.  2      and iterations:"), "    0");
+        EXPECT_EQ(j.energies().size(), 1u);
+    }
+}
+
+TEST(ScfIterationJob, DebugRunListsIterationsAndPairCodes) {
+    ScfCase ln0 = nonrel(li0("ln0"));
+    ln0.debug = "scfkrv min :";
+    const Job j("dbg", {ln0});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    // One row per solution: step, solution number, changes, old and new value, label, status.
+    EXPECT_TRUE(j.has("\n  1    1 ")) << j.listing;
+    EXPECT_TRUE(j.has("      1s    1 y y n n n\n"));
+    EXPECT_EQ(j.after(" For Lagrange parameters TESEP= 0.1000D-04"), "                    Method used");
+    EXPECT_EQ(j.after("                    Method used"), "  0 -1");
+}
+
+TEST(ScfIterationJob, RefusedInputs) {
+    ScfCase ht0 = he0("ht0");
+    ht0.nbstep = "1\n1 1 0 2 1e-6 1 1 1";
+    const Job t("ht0", {ht0});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_TRUE(t.has(" The iteration factor of an SCF step must not be 0")) << t.listing;
+    EXPECT_TRUE(t.has("was the value of the integer variable iter_fac"));
+
+    // 3s is occupied only in the CSF that the Brillouin rule leaves out, and it is varied.
+    ScfCase li4 = ne0("li4");
+    li4.z = li4.particles = "3";
+    li4.configs = "build\n1s(2) 2s(1) :\nend\n2s 3s\nn\nn";
+    li4.jj = "1 :";
+    const Job l("li4", {li4});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_TRUE(l.has("for orbital      3s  Generalised occupation of a varied orbital is 0: freeze it or "
+                      "change the configuration list"))
+        << l.listing;
+    EXPECT_FALSE(l.has("NaN"));
+}
+
+}  // namespace
+}  // namespace krv
