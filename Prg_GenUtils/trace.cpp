@@ -1,9 +1,12 @@
 // Routine-name trace stack, debug list and the error reporters.
 #include "Prg_GenUtils/trace.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+
+#include <unistd.h>
 
 #include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/fortran_io.h"
@@ -25,6 +28,14 @@ constexpr int kDebugKeyLength = 3; // "min", "med", "max": first three character
 constexpr int kDebugNameMax = 20;  // debug-list names are read with this maximum length
 
 OrbitalLabelFn orbital_label_source = nullptr;
+
+long long physical_memory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? static_cast<long long>(pages) * page : 0;
+}
+
+MemorySizeFn memory_size_source = &physical_memory;
 
 // Cut to 20 characters, blank-pad, and move leading blanks to the end.
 Name20 fit20(std::string_view name) {
@@ -482,6 +493,35 @@ void write_file_line(std::string_view name, int err) {
         line += ")";
     }
     listing(line);
+}
+
+void set_memory_size_source(MemorySizeFn fn) { memory_size_source = fn ? fn : &physical_memory; }
+
+void check_dense_block(std::string_view block, long long n) {
+    if (n <= kDenseNoteOrder)
+        return;
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const double bytes = static_cast<double>(n) * static_cast<double>(n) * sizeof(double);
+    const long long memory = memory_size_source();
+    const std::string size = fmt::I(n, 0) + " x " + fmt::I(n, 0);
+    auto megabytes = [&](double b) {
+        const std::string t = fmt::F(b / kMiB, 16, 1);
+        return t.substr(t.find_first_not_of(' ')) + " MB";
+    };
+    const std::string mb = megabytes(bytes);
+    if (memory > 0 && bytes > static_cast<double>(memory)) {
+        WR_ERM(true, true,
+               "The " + std::string(block) + " needs a dense matrix of " + size + " doubles (" +
+                   mb + "), more than the machine's memory (" +
+                   megabytes(static_cast<double>(memory)) + ")");
+        return;
+    }
+    const std::string note = " Note: the " + std::string(block) + " is a dense matrix of " + size +
+                             " doubles (" + mb + "); building and diagonalising it takes long";
+    listing("");
+    listing(note);
+    std::fflush(stdout);
+    std::fputs((note + "\n").c_str(), stderr);
 }
 
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,

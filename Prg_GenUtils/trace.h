@@ -94,6 +94,15 @@ void write_file_line(std::string_view name, int err = 0);
 void WR_EDI(bool print, std::string_view limit_name, int limit_value, std::string_view module,
             std::string_view needed_name, int needed_value, std::string_view message);
 
+// Before a dense n x n matrix of doubles is allocated (the J^2 block, the Hamiltonian): for
+// n > kDenseNoteOrder a note with n and the memory goes to the listing and to standard error;
+// a matrix larger than the machine's physical memory is a fatal report naming the block.
+constexpr long long kDenseNoteOrder = 2000;
+void check_dense_block(std::string_view block, long long n);
+// The machine's physical memory in bytes (0 when it cannot be told); tests may replace it.
+using MemorySizeFn = long long (*)();
+void set_memory_size_source(MemorySizeFn fn);
+
 // Orbital labels for WR_ERO: set by the orbital table owner (jj labels, 8 characters).  Without
 // a source the orbital number is shown (I8).
 using OrbitalLabelFn = std::string (*)(int iorb);

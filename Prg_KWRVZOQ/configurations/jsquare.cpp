@@ -89,6 +89,7 @@ void DJSQAM(const FArray<int32_t, 2>& jmde, int ndetmax, const FArray<int, 1>& i
     NameGuard guard("djsqam", idebug);
     Mod_JEigen_t& je = Mod_JEigen;
     const int ndet = Mod_ConfigParam.ndet;
+    check_dense_block("J**2 block of " + fmt::I(ndet, 0) + " determinants", ndet);
     KRVZOQ_ALOC("hh", true, ndet, ndet);
     nst = 0;
     ndet_t = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Prg_GenUtils/input_scanner.h"
+#include "Prg_GenUtils/fortran_format.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
@@ -97,6 +98,21 @@ void check_particle_key(const std::string &key) {
 
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
+constexpr double kRmsWarnFm = 20.0;  // larger than any nucleus: probably a unit slip
+
+// A warning line on the listing naming the value; the run goes on.
+void nucleus_warning(const std::string& text) {
+    listing("");
+    listing(" Warning (nucpot_par): " + text);
+}
+
+std::string value_text(double v) {
+    const std::string t = fmt::G(v, 15, 6);
+    const std::size_t a = t.find_first_not_of(' ');
+    const std::size_t b = t.find_last_not_of(' ');
+    return a == std::string::npos ? t : t.substr(a, b - a + 1);
+}
+
 // Start index of every Z's list in the AME2003 table (rows sorted by Z, then A).
 struct AmeIndex {
     int start[z_max_table + 2] = {};
@@ -143,6 +159,16 @@ void derive(const NucleusInput &in) {
     nuc.ipart_nuc = -1;
     if (in.data_given) {
         const double m = in.mass;
+        // A negative rms radius or thickness has no meaning (0 is the point nucleus, resp. the
+        // uniform sphere): refused rather than read as a point nucleus.
+        if (in.rms_read && in.rms < 0.0)
+            WR_ERD(true, true, "rms", in.rms, " The nuclear rms radius (fm) must not be negative");
+        if (in.thick_read && in.thick < 0.0)
+            WR_ERD(true, true, "thick", in.thick,
+                   " The surface thickness of the nucleus (fm) must not be negative");
+        if (m < 0.0)
+            nucleus_warning("the nuclear mass given, " + value_text(m) +
+                            ", is negative: the default mass of this Z is used");
         bool isotope_chosen = false;
         int a_chosen = 0;
         const int a_def = nint(nuc.atmass);
@@ -168,6 +194,9 @@ void derive(const NucleusInput &in) {
         }
         if (in.rms_read) {
             nuc.rms = in.rms;
+            if (nuc.rms > kRmsWarnFm)
+                nucleus_warning("the nuclear rms radius given, " + value_text(nuc.rms) +
+                                " fm, is larger than 20 fm");
         } else if (isotope_chosen && a_chosen != a_def) {
             nuc.rms += radius_shift_coef * (std::cbrt(double(a_chosen)) - std::cbrt(double(a_def)));
         }
@@ -189,6 +218,11 @@ void derive(const NucleusInput &in) {
         nuc.atmass_err = err;
         if (nuc.atmass < 400.0 && nuc.elem_symbol != "--")
             nuc.atmass = mass;
+        if (in.data_given && in.mass > 0.0 && in.mass <= 400.0 && nuc.elem_symbol == "--")
+            nucleus_warning("the table of atomic masses has no isotope A = " +
+                            std::to_string(nuc.anuc) + " of Z = " +
+                            std::to_string(static_cast<int>(z)) + ": the mass given, " +
+                            value_text(in.mass) + " u, is used");
     }
 
     // Charge model.

@@ -90,9 +90,19 @@ void IN2_KWRVZOQ(int& nconf_st1, int& nconf_st2, FArray<int16_t, 3>& norcfg_st) 
     const int ivexpe = op.ivexpe;
     int at_end = 0;
 
+    // The particle counts fill three columns wherever they are printed; a count beyond that
+    // (or a negative one) cannot describe a configuration of this program.
+    constexpr int kMaxParticles = 999;
+    auto check_count = [](const char* name, int n) {
+        if (n < 0 || n > kMaxParticles)
+            WR_ERI(true, true, name, n,
+                   " The number of particles must lie between 0 and 999");
+    };
     REC_1I(sp.nbeli, 1, at_end);
+    check_count("nbeli", sp.nbeli);
     if (sp.nlev == 2) {
         REC_1I(sp.nbelf, 1, at_end);
+        check_count("nbelf", sp.nbelf);
         const bool ionising = ivexpe == kOpShak || ivexpe == kOpPhot || ivexpe == kOpAuge;
         const bool ok = ionising ? static_cast<long long>(sp.nbelf) + 1 == sp.nbeli
                                  : sp.nbelf == sp.nbeli;

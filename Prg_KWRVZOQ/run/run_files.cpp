@@ -103,15 +103,17 @@ void set_units(const std::array<int, kUnitTableSize>& tab) {
     u.iscr0 = t + 5;
 }
 
-// Reads the base name from the driver file (list ends passed over), cut to 36 characters, and
-// refuses names that cannot name files.
+// Reads the base name from the driver file (list ends passed over) and refuses names longer
+// than 36 characters or that cannot name files.
 std::string read_base_name() {
     int at_end = 0;
     int nlen = -kBaseNameMax;
     FIN_CH(at_end, 1, nlen);
     std::string base = current_field();
-    if (static_cast<int>(base.size()) > nlen)
-        base.resize(static_cast<std::size_t>(nlen));
+    // A cut name would run the job under a name the user never gave.
+    if (static_cast<int>(base.size()) > kBaseNameMax)
+        WR_ERL(true, true, "base name", base,
+               "The base name in the driver file is longer than 36 characters");
     if (base.empty())
         WR_ERM(true, true,
                "The driver file gives an empty base name; the job's files cannot be named");

@@ -191,6 +191,53 @@ TEST_F(Trace, AllocationFailureReasons) {
     }
 }
 
+// Dense blocks: silent up to order 2000, a note on the listing and standard error above it,
+// a fatal report when the matrix exceeds the machine's memory (here 1 GiB).
+TEST_F(Trace, LargeDenseBlocksAreAnnouncedImpossibleOnesRefused) {
+    set_memory_size_source([]() -> long long { return 1LL << 30; });
+    struct Case {
+        long long n;
+        const char* note;  // nullptr: nothing; "" : fatal
+    };
+    const std::vector<Case> cases = {
+        {2000, nullptr},
+        {2001, " Note: the test block is a dense matrix of 2001 x 2001 doubles (30.5 MB); "
+               "building and diagonalising it takes long"},
+        {11585, " Note: the test block is a dense matrix of 11585 x 11585 doubles (1024.0 MB); "
+                "building and diagonalising it takes long"},  // just below 1 GiB
+        {13322, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        fresh_listing();
+        if (c.note != nullptr && *c.note == '\0') {  // 1.4 GB of 1 GiB: refused
+            EXPECT_EQ(stop_status([&] { check_dense_block("test block", c.n); }), kExitFatal);
+            const std::string all = [&] {
+                std::string t;
+                for (const std::string& l : listing_lines()) t += l + "\n";
+                return t;
+            }();
+            EXPECT_NE(all.find(" The test block needs a dense matrix of 13322 x 13322 doubles "
+                               "(1354.0 MB), more than the machine's memory (1024.0 MB)"),
+                      std::string::npos)
+                << all;
+            continue;
+        }
+        ::testing::internal::CaptureStderr();
+        check_dense_block("test block", c.n);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const Lines all = listing_lines();
+        if (c.note == nullptr) {
+            EXPECT_TRUE(all.empty());
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(all, (Lines{"", c.note}));
+            EXPECT_EQ(err, std::string(c.note) + "\n");
+        }
+    }
+    set_memory_size_source(nullptr);
+}
+
 TEST_F(Trace, OpenFailureReport) {
     struct Case {
         int status;

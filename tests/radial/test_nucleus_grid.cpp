@@ -2,6 +2,8 @@
 // the isotope table, the deck records and the fatal reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +240,9 @@ TEST_F(Nucleus, BadInputStopsWithItsReport) {
         {" Cannot compute self-consist. vac. pol. for point nucleus", 1, records(-1, {0.0}), true},
         {" Nuclear radius larger than last tabulation point", 1, records(-1, {4.0e8}), false},
         {" Surface thickness too large for the rms radius", 20, records(-1, {3.0, 10.0}), false},
+        {" The nuclear rms radius (fm) must not be negative", 80, records(-1, {-5.0}), false},
+        {" The surface thickness of the nucleus (fm) must not be negative", 80,
+         records(-1, {5.0, -2.3}), false},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -253,6 +258,40 @@ TEST_F(Nucleus, BadInputStopsWithItsReport) {
                  "Accuracy problem in building tabulation grid");
     EXPECT_TRUE(listed("tmesh"));
     EXPECT_TRUE(listed("mesh_build"));
+}
+
+// Values that are taken but look wrong are named on the listing.
+TEST_F(Nucleus, SuspiciousValuesAreNamed) {
+    struct Case {
+        int z;
+        NucleusInput in;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {79, records(-5.0),
+         " Warning (nucpot_par): the nuclear mass given, -5.00000, is negative: the default mass "
+         "of this Z is used"},
+        {79, records(197.0, {25.0}),
+         " Warning (nucpot_par): the nuclear rms radius given, 25.0000 fm, is larger than 20 fm"},
+        {10, records(60.0),
+         " Warning (nucpot_par): the table of atomic masses has no isotope A = 60 of Z = 10: the "
+         "mass given, 60.0000 u, is used"},
+        {10, records(22.0, {2.95}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        atom(c.z);
+        NUCPOT_PAR_SET(c.in);
+        const std::vector<std::string> all = listing_lines();
+        const bool warned = std::any_of(all.begin(), all.end(), [](const std::string& l) {
+            return l.rfind(" Warning (nucpot_par)", 0) == 0;
+        });
+        if (c.warning == nullptr) {
+            EXPECT_FALSE(warned);
+        } else {
+            EXPECT_TRUE(listed(c.warning)) << c.warning;
+        }
+    }
 }
 
 TEST_F(Nucleus, DeckRecords) {

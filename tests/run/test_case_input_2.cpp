@@ -196,6 +196,13 @@ TEST_F(CaseInput2, BadBlocks) {
          {" magnetic g-2 must be used only for antiprotons or sigma"}},
         {"    1\n    build\n", kOpEner, 1, 0, -1,
          {" Building correlation configurations for 1 particle systems is input error"}},
+        // Counts that no configuration of this program can hold, refused before they are used.
+        {"    1000\n    given\n", kOpEner, 1, 0, -1,
+         {"        1000 was the value of the integer variable nbeli",
+          "  The number of particles must lie between 0 and 999"}},
+        {"    1\n    -1\n    given\n", kOpElec, 2, 1, -1,
+         {"          -1 was the value of the integer variable nbelf",
+          "  The number of particles must lie between 0 and 999"}},
     };
     for (const Bad& b : bad) {
         SetUp();
