@@ -9,8 +9,12 @@
 #include <string>
 
 #include "Prg_GenUtils/trace.h"
+#include "Prg_KWRVZOQ/modules/grid_param.h"
 #include "Prg_KWRVZOQ/modules/level_state.h"
+#include "Prg_KWRVZOQ/modules/mod_orbstore.h"
+#include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/qed/level_corrections.h"
+#include "Prg_KWRVZOQ/radial/nucpot_bld.h"
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "Prg_KWRVZOQ/scf/drizoq.h"
 #include "Prg_KWRVZOQ/scf/scfkrv.h"
@@ -139,6 +143,64 @@ TEST(ScfStageMends, RecoilOfAFiniteNucleus) {
     EXPECT_NEAR(row16, want, 1e-7 * std::abs(want));
     EXPECT_NEAR(row16, -2.9193e-08, 1e-4 * 2.9193e-08);
     EXPECT_EQ(row17, 0.0);
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+double g_size_quadrature = 0.0;
+// After the real iterations step, the pion's size energy by a quadrature of its own: Simpson's
+// rule in the grid variable t (dr = drt dt) of TFPPV(r) (P^2 + Q^2), times the occupation.
+void size_by_quadrature(int ilev) {
+    int code = 0;
+    SCFKRV(0.0, 0.0, 0, code, ilev);
+    const wfpq_rec& w = Mod_OrbStore.wfpq(1);
+    const int n = w.np % 2 == 1 ? w.np : w.np - 1;
+    double s = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const double r = Mod_RadMesh.r(k);
+        const double f = TFPPV(r) * (w.p(k) * w.p(k) + w.q(k) * w.q(k)) * Mod_RadMesh.drt(k);
+        s += f * (k == 1 || k == n ? 1.0 : (k % 2 == 0 ? 4.0 : 2.0));
+    }
+    // Below r(1): the density from the orbital's origin series, TFPPV as a + b r^2 through its
+    // values at 0 and r(1), integrated term by term.
+    const double r1 = Mod_RadMesh.r(1);
+    const double a = TFPPV(0.0), b = (TFPPV(r1) - a) / (r1 * r1);
+    double below = 0.0;
+    for (int m = 1; m <= 10; ++m) {
+        double c = 0.0;
+        for (int i = 1; i <= m; ++i) c += w.ap(i) * w.ap(m + 1 - i) + w.aq(i) * w.aq(m + 1 - i);
+        const double e = 2.0 * w.gam + m - 1.0;
+        below += c * (a * std::pow(r1, e + 1.0) / (e + 1.0) + b * std::pow(r1, e + 3.0) / (e + 3.0));
+    }
+    g_size_quadrature = w.occup * (s * grid_param.hmesh / 3.0 + below);
+}
+
+TEST(ScfStageMends, PionSizeRowIsTheExpectationOfTheSizePotential) {
+    ScfCase pi6;
+    pi6.title = "pi6 pionic C 1s";
+    pi6.z = "6";
+    pi6.particles = "1";
+    pi6.exotic = "y pion";
+    pi6.nucleus = "y 401 :";
+    pi6.configs = "given\n1s@](1) :\nend";
+    pi6.projection = "n\n    n";
+    pi6.mode = "-1 1 0 0 :";
+    JobDir job;
+    set_scf_iteration(&size_by_quadrature);
+    const int status = run_in_process(job, "s6", {pi6});
+    set_scf_iteration(nullptr);
+    ASSERT_EQ(status, 0);
+    double row19 = NAN;
+    for (const auto& l : test::lines(job.read("s6.f06")))
+        if (l.rfind(" E(Part._siz)= ", 0) == 0) row19 = std::strtod(l.substr(15, 17).c_str(), nullptr);
+    ASSERT_GT(g_size_quadrature, 0.0);
+    // Simpson's rule meets the kinks of the overlap potential at |R - a| and R + a (the pion
+    // orbital spans 167 points of the grid), which bounds this check at about 1e-4.
+    EXPECT_NEAR(row19, g_size_quadrature, 2e-4 * g_size_quadrature);
 }
 
 }  // namespace
