@@ -2,6 +2,8 @@
 // and the cursors over those lists.
 #include <gtest/gtest.h>
 
+#include "Prg_GenUtils/timers.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +21,15 @@ using test::LevelOrb;
 
 class ScfLists : public test::ScfLevelTest {
 protected:
+    // The listing's CPU lines are compared: a clock tick inside a phase must not show.
+    void SetUp() override {
+        test::ScfLevelTest::SetUp();
+        use_manual_cpu_clock();
+    }
+    void TearDown() override {
+        set_cpu_clock(nullptr);
+        test::ScfLevelTest::TearDown();
+    }
     // He 1s 2p, 2J = 2: CSF 1 = 1s 2p*, CSF 2 = 1s 2p.
     void helium_1s2p() {
         level({{"1s", 1, -1, {1, 1}}, {"2p*", 2, 1, {1, 0}}, {"2p", 2, -2, {0, 1}}});
