@@ -171,8 +171,7 @@ TEST_F(ScfLists, FormattedAndUnformattedListsAgree) {
         EXPECT_NEAR(l(3).coef, 0.4714045208, 1e-16);
         EXPECT_NEAR(l(1).coef, -0.5, 1e-16);
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(Mod_ScfState.iorb_flag(i), 2);
-        EXPECT_TRUE(has_line(" CPU Time for reading/Decoding Coulomb Integrals from file was        0.000 seconds"))
-            << listing_text();
+        EXPECT_TRUE(listing_has(" CPU Time for reading/Decoding Coulomb Integrals from file was ")) << listing_text();
         EXPECT_EQ(Mod_CofAng.cofcoul_plain(3), l(3).coef);
     }
 }
