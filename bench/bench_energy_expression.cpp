@@ -64,6 +64,7 @@ void run_deck(benchmark::State& state, const std::string& deck, krv::EnergyExpre
     state.counters["nsum_coul"] = cb.nsum_coul;
     state.counters["nsum_oei"] = cb.nsum_oei;
     state.counters["ntot_coul"] = cb.ntot_coul;
+    state.counters["maxdet"] = cb.maxdet_level;
     krv::install_energy_expression_stage();
     fs::current_path(old);
     fs::remove_all(dir);

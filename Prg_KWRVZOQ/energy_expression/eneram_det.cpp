@@ -675,7 +675,9 @@ void build_energy_expression(int npart) {
     NameGuard guard("eneram_det", idebug);
 
     energy_heading();
+    // The magnetic and retardation files hold something only when Breit terms are built.
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) {
+        if (run_options.nbreit <= 0 && (unit == cb.iscr_dmag || unit == cb.iscr_dret)) continue;
         const int ios = fio::open(unit, "", fio::Status::Scratch, fio::Form::Unformatted);
         if (ios != 0) WR_OPEN(unit, ios);
     }
@@ -698,6 +700,7 @@ void build_energy_expression(int npart) {
     allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
     allocate_checked(cb.npair_start, "npair_start", nb, nb);
     cb.nsum_coul = cb.nsum_oei = cb.nsum_mag = cb.nsum_ret = 0;
+    cb.maxdet_level = 0;
 
     Mod_JEigen_t& je = Mod_JEigen;
     const int ncfg = Mod_ConfigParam.ncfjjdif;
@@ -713,6 +716,7 @@ void build_energy_expression(int npart) {
             CPUELAPS(true, false);
             cb.iorb_first = first_expanded(je.icmi_cfjjdif(c1), je.icmi_cfjjdif(c2), c1 == c2);
             determinant_pairs(doff(c1) + 1, je.ndet_cfjjdif(c1), doff(c2) + 1, je.ndet_cfjjdif(c2));
+            cb.maxdet_level = std::max({cb.maxdet_level, cb.maxdet_fgr, cb.maxdet_oei, cb.maxdet_mag, cb.maxdet_ret});
             t_compute += CPUELAPS(false, true);
             allocate_checked(cb.indwk, "indwk", 4, std::max(cb.ndetpair, 1));
             allocate_checked(cb.ind_detpair, "ind_detpair", std::max(je.ndet_cfjjdif(c1), 1),

@@ -35,6 +35,7 @@ struct cofang_build_t {
     int ndetpair = 0;                  // determinant pairs written for the configuration pair
     int maxdet_fgr = 0, maxdet_oei = 0, maxdet_mag = 0, maxdet_ret = 0;
     int nsum_coul = 0, nsum_oei = 0, nsum_mag = 0, nsum_ret = 0;  // since the stage began
+    int maxdet_level = 0;  // the largest maxdet_* of any configuration pair of the level
     // Entries written for the current configuration pair (sizes of the contraction's lists).
     int ncp_coul = 0, ncp_oei = 0, ncp_mag = 0, ncp_ret = 0;
     // CSF-pair entries of the level.

@@ -322,8 +322,10 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     for (int pass = 1; pass <= 2; ++pass) {
         S.cmix.fill(0.0);
         if (isingle == 2) {
-            S.cmix(S.ni) = 1.0;
-            e = ev(S.ni);
+            // The lowest state of the potential: eps(n+1) also when the negative-energy states
+            // are in the expansion (eps(1) would be the deepest of those, near -2c^2).
+            S.cmix(n + 1) = 1.0;
+            e = ev(n + 1);
         } else {
             select_spline_root(iorb, emin, idebug, e, ir, jr);
             if (idebug > 0)
@@ -452,8 +454,9 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     if (std::fabs(nsum - 1.0) <= 1e-7) {
         anorm = 1.0 / std::sqrt(nsum);
     } else if (anorm2 <= 1.0) {
-        // The grid part is right: correct the part inside r(1).
-        for (int a = 1; a <= 2; ++a)
+        // The grid part is right: correct the part inside r(1).  (With isingle = 2 this call
+        // searched no roots: the table would be another call's, so it is not listed.)
+        for (int a = 1; a <= 2 && isingle != 2; ++a)
             for (int g = 1; g <= ngap; ++g) {
                 if (S.iroot(a, g) == -32)
                     continue;

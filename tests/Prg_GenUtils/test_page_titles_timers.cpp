@@ -49,15 +49,23 @@ TEST(DateStamp, TimeThenDateWithTheDayBlankPadded) {
 }
 
 TEST(DateStamp, SystemClockGivesToday) {
+    // The stamp's local time, every field, lies between two readings of the clock: no month or
+    // day change between two separate readings can make this fail.
     set_date_time_source(nullptr);
+    const std::time_t before = std::time(nullptr);
     const DateTime d = current_date_time();
-    const std::time_t now = std::time(nullptr);
+    const std::time_t after = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
-    EXPECT_EQ(d.year, tm.tm_year + 1900);
-    EXPECT_EQ(d.month, tm.tm_mon + 1);
-    EXPECT_GE(d.day, 1);
-    EXPECT_LE(d.day, 31);
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&tm);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
 }
 
 TEST_F(PageTitles, FirstPageHasNoDateLineLaterPagesAreNumbered) {

@@ -157,6 +157,19 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
     }
 }
 
+// With the negative-energy states in the expansion isingle = 2 still takes the lowest bound
+// state, not the deepest negative-energy one.
+TEST_F(Sdispl, SingleStateWithNegativeStatesIncluded) {
+    solver_state.isingle = 2;
+    spl_options.iproj_op = 0;
+    double anorm = 0.0;
+    const double en = solve(1, 1, -1, anorm);
+    EXPECT_EQ(Mod_defspline.ni, 1);
+    EXPECT_EQ(en, Mod_defspline.spl_eig(kN + 1));
+    EXPECT_NEAR(en / dirac_energy(1, -1, 1.0), 1.0, 3e-9);
+    EXPECT_NEAR(anorm, 1.0, 1e-7);
+}
+
 // The previous orbital's origin signs only warn: of two calls with opposite signs exactly one
 // reports the change (the spectrum state's overall sign is the eigen-solver's).
 TEST_F(Sdispl, SlopeSignWarnings) {
@@ -213,6 +226,34 @@ TEST_F(Sdispl, ManufacturedOneS) {
     }
     EXPECT_LT(worst, 1e-6);
     EXPECT_EQ(Mod_ScfState.epslag(1), 7.0);
+    // E' lies above eps(n+1): the first choice, the root of the first gap, failed the sign test
+    // of the large component and the second pass took E'.
+    const Mod_defspline_t& S = Mod_defspline;
+    EXPECT_GT(en, S.spl_eig(kN + 1));
+    EXPECT_EQ(S.iroot(1, 1), 2);
+    EXPECT_LT(S.eroot(1, 1), S.spl_eig(kN + 1));
+}
+
+// A first grid point far out (r(1) = 0.3): the two-term origin series misses the norm inside
+// r(1), and the inner part is rescaled to make the norm 1.
+TEST_F(Sdispl, InnerNormCorrection) {
+    point_grid(1.0, 0.3, 0.05);
+    coulomb(1.0);
+    MKGRID(kN, kK, kBox, knots());
+    INISPL(knots(), kN, kK);
+    solver_state.isingle = 2;
+    double anorm = 0.0;
+    solve(1, 1, -1, anorm);
+    ASSERT_EQ(Mod_TracErr.nerr, 0);
+    EXPECT_TRUE(listed(" **** Contribution from r(1) to infty <= 1: "));
+    EXPECT_TRUE(listed(" **** Contribution from 0 to r(1):          "));
+    EXPECT_TRUE(listed(" **** Renormalisation factor: "));
+    EXPECT_TRUE(listed(" Norm over the spline is:"));
+    EXPECT_FALSE(listed("Norm at root:"));  // no roots were searched in this call
+    double grid = 0.0, origin = 0.0;
+    norm_parts(kBox, grid, origin);
+    EXPECT_NEAR(grid + origin, 1.0, 1e-12);
+    EXPECT_NEAR(anorm, 1.0, 1e-12);
 }
 
 // The 2s with the Dirac 1s of v as code-5 constraint: the solution is orthogonal to it and the

@@ -186,6 +186,38 @@ TEST_F(AverageLevel, MagneticMultipoleRanges) {
     }
 }
 
+TEST_F(AverageLevel, FatalReports) {
+    struct Case {
+        const char* message;
+        void (*spoil)();  // what goes wrong after the tables are built
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"Too many Breit magnetic integrals", [] { Mod_CofAng.maxbra = 2; }, [] { AVEKRV(3); }},
+        {"Too many Breit Retardation trunctated integrals", [] { Mod_CofAng.maxret = 1; }, [] { AVEKRV(3); }},
+        {" aret is being used, but not allocated", [] { Mod_CofAng.aret.deallocate(); }, [] { AVEKRV(3); }},
+        {" i and j must be for same type of particle in btmrdf", [] {},
+         [] {
+             double c[3], d[3];
+             BTMRDF(1, 3, 1, c, d);
+         }},
+        {" Both orbitals should be for the same type of fermion particle", [] { run_options.multi_orbset = true; },
+         [] {
+             double r[4];
+             BTRRDF(1, 3, 1, r);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fresh();
+        run_options.lret_scf = true;
+        build({{"1s", 1, -1, {2}}, {"2s", 2, -1, {1}}, {"1s@]", 1, -1, {1}, 2}}, {1.0});
+        c.spoil();
+        KRV_EXPECT_FATAL(c.call());
+        EXPECT_TRUE(listing_has(c.message)) << listing_text();
+    }
+}
+
 TEST_F(AverageLevel, BosonsSharingAnOrbitalAreRefused) {
     level({{"1s", 1, -1, {2}}});
     Mod_deforbit.jjqnum(1).spin = 0;

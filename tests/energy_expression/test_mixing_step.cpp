@@ -431,6 +431,19 @@ TEST_F(MixingStep, ComponentGroupsAndConfigurationWeights) {
     EXPECT_GT(count2, 0);
 }
 
+TEST_F(MixingStep, DiagonalisationNeedsOffDiagonalEntries) {
+    test::MatrixLevel l = test::matrix_level("p12");
+    l.coul.clear();
+    fresh();
+    matrix_level(l);
+    KRV_EXPECT_FATAL(step(0, 1));
+    EXPECT_TRUE(listing_has("Diagonalization without non-diagonal Coulomb elements."));
+    setup("p12");
+    run_options.lmag_scf = true;
+    KRV_EXPECT_FATAL(step(0, 1));
+    EXPECT_TRUE(listing_has("Diagonalization for mag in SCF but without non-diagonal elements."));
+}
+
 // ---- full-Breit diagonalisation ------------------------------------------------------------
 
 class FullBreit : public MixingStep {

@@ -2,6 +2,8 @@
 // and the cursors over those lists.
 #include <gtest/gtest.h>
 
+#include "Prg_GenUtils/timers.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +21,15 @@ using test::LevelOrb;
 
 class ScfLists : public test::ScfLevelTest {
 protected:
+    // The listing's CPU lines are compared: a clock tick inside a phase must not show.
+    void SetUp() override {
+        test::ScfLevelTest::SetUp();
+        use_manual_cpu_clock();
+    }
+    void TearDown() override {
+        set_cpu_clock(nullptr);
+        test::ScfLevelTest::TearDown();
+    }
     // He 1s 2p, 2J = 2: CSF 1 = 1s 2p*, CSF 2 = 1s 2p.
     void helium_1s2p() {
         level({{"1s", 1, -1, {1, 1}}, {"2p*", 2, 1, {1, 0}}, {"2p", 2, -2, {0, 1}}});
@@ -160,8 +171,7 @@ TEST_F(ScfLists, FormattedAndUnformattedListsAgree) {
         EXPECT_NEAR(l(3).coef, 0.4714045208, 1e-16);
         EXPECT_NEAR(l(1).coef, -0.5, 1e-16);
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(Mod_ScfState.iorb_flag(i), 2);
-        EXPECT_TRUE(has_line(" CPU Time for reading/Decoding Coulomb Integrals from file was        0.000 seconds"))
-            << listing_text();
+        EXPECT_TRUE(listing_has(" CPU Time for reading/Decoding Coulomb Integrals from file was ")) << listing_text();
         EXPECT_EQ(Mod_CofAng.cofcoul_plain(3), l(3).coef);
     }
 }

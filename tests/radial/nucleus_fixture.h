@@ -73,7 +73,7 @@ class NucleusTest : public ListingTest {
             fn();
         } catch (const RunStop &s) {
             stopped = true;
-            EXPECT_NE(s.status, 0) << text;
+            EXPECT_EQ(s.status, kExitFatal) << text;
         }
         EXPECT_TRUE(stopped) << text;
         EXPECT_TRUE(listed(text)) << text;

@@ -133,8 +133,7 @@ TEST(FirstCaseBlock, BadInputStops) {
         JobDir job;
         krv::test::write_job(job, "    : ne :\n", "ne", c.deck);
         const RunResult r = job.run();
-        EXPECT_NE(r.status, 0);
-        EXPECT_LT(r.status, 128) << "killed by a signal";
+        EXPECT_EQ(r.status, 1);
         const std::string listing = job.read("ne.f06");
         const std::vector<std::string> l = lines(listing);
         auto has = [&](const std::string& line) {

@@ -90,7 +90,7 @@ TEST(SecondCaseBlock, UnknownListKeywordStops) {
     krv::test::write_job(job, "    : cb :\n", "cb",
                          "*cb1 carbon\n" + kCarbonFirstBlock + "    6\n    giver\n**\n");
     const RunResult r = job.run();
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     const std::string listing = job.read("cb.f06");
     EXPECT_NE(listing.find("\n giver was the value of the character variable loptcfg\n"
                            " Unknown keyword to define list of confifugurations\n"),

@@ -63,7 +63,7 @@ TEST(DeterminantDecks, CarbonJ0AndItsEnergyFile) {
     EXPECT_EQ(f[0], "         4         2        -1         0         0");
 
     // Again with "compute and keep": the file exists (STATUS NEW).
-    EXPECT_NE(job.run().status, 0);
+    EXPECT_EQ(job.run().status, 1);
     EXPECT_TRUE(has_text(job.read("ne.f06"), " do_ener= T   keep_ener= T   kbin_f8=   F"));
     // Read back instead: the header check passes and the labels are built again.
     job.write("ne.f05", deck(6, "n y n n", 6, "1s(2) 2s(2) 2p(2)", 0));
@@ -71,7 +71,7 @@ TEST(DeterminantDecks, CarbonJ0AndItsEnergyFile) {
     EXPECT_TRUE(has_line(job.read("ne.f06"), " Eigenvalue   1 =  2.0206186D+00  L=   1  S=   1    level  [3P0]#1"));
     // The same file for 2J = 4 is refused.
     job.write("ne.f05", deck(6, "n y n n", 6, "1s(2) 2s(2) 2p(2)", 4));
-    EXPECT_NE(job.run().status, 0);
+    EXPECT_EQ(job.run().status, 1);
     EXPECT_TRUE(has_text(job.read("ne.f06"), " j read from unit iba_fil, is not = jjtot"));
 }
 
@@ -122,7 +122,7 @@ TEST(DeterminantDecks, LabelsOfSmallLevels) {
     JobDir job;
     job.write("krvzoq.dat", "    : ne :\n");
     job.write("ne.f05", deck(6, "y y n n", 6, "1s(2) 2s(2) 2p(2)", 1));
-    EXPECT_NE(job.run().status, 0);
+    EXPECT_EQ(job.run().status, 1);
     EXPECT_TRUE(has_text(job.read("ne.f06"), "No configuration with requested total angular momentum"));
 }
 

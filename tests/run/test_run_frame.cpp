@@ -403,8 +403,7 @@ TEST(RunFrame, BadInputIsRefused) {
         if (c.deck)
             job.write("ne.f05", c.deck);
         const RunResult r = job.run();
-        EXPECT_NE(r.status, 0);
-        EXPECT_LT(r.status, 128) << "killed by a signal";
+        EXPECT_EQ(r.status, 1);
         const std::string report =
             std::string(c.report_in) == "stdout" ? r.out : job.read(c.report_in);
         for (const std::string& t : c.texts)
@@ -419,7 +418,7 @@ TEST(RunFrame, RecordsBeforeAnEndOfFileAreKept) {
     krv::test::write_job(job, "    : ne :\n", "ne",
                          "*ca1 first\n" + case_input() + "*ca2 second\n" + case_input());
     const RunResult r = job.run();
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(job.read("ne.f07")).size(), 2u);
     EXPECT_EQ(count_of(job.read("ne.f06"), " CPU Time for this case was "), 1);
     // The title-card reader meets the end of the deck: the driver record, two title cards and

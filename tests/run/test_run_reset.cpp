@@ -89,7 +89,7 @@ TEST(RunReset, SameJobsTwiceInOneProcess) {
         first[j.name] = run_in_process(j);
     EXPECT_EQ(first["example"].status, 0) << first["example"].listing;
     EXPECT_EQ(first["fatal in the configuration list"].status, krv::kExitFatal);
-    EXPECT_NE(first["own units, deck ends inside a case"].status, 0);
+    EXPECT_EQ(first["own units, deck ends inside a case"].status, krv::kExitFatal);
 
     std::vector<const Job*> order;
     for (auto it = js.rbegin(); it != js.rend(); ++it)
@@ -153,6 +153,63 @@ TEST(RunReset, EveryProcessWideRecordIsReset) {
         }
     }
     EXPECT_GT(seen, 30);
+}
+
+// The same for state at file scope of the .cpp files (a definition in column 1 that is neither
+// const nor a function): each is reset by a routine of its own file that the run reset calls,
+// or is listed here with the reason it needs no reset.  A new one fails until it is moved into
+// a module record or added here.
+TEST(RunReset, FileScopeStateOfSourcesIsAccountedFor) {
+    const fs::path src(KRV_SOURCE_DIR);
+    // Cleared by a routine of the same file (checked: the routine's body names it).
+    const std::map<std::string, std::string> reset_in = {
+        {"g_watch", "void reset_timers()"},
+        {"g_fail_hook", "void reset_all()"},
+        {"g_stopping", "void reset_all()"},
+        {"g_open_failure", "void reset_all()"},
+    };
+    // Hooks wired by the program or a harness before KRVZOQ runs (they must survive its reset),
+    // and state that every use sets first.
+    const std::set<std::string> exempt = {
+        "g_clock", "g_manual_seconds", "g_date_source", "orbital_label_source",
+        "memory_size_source", "g_confined", "g_bethelog", "g_iteration", "g_builder", "g_solver",
+        // descriptors of the listing and results file, refreshed at every open and close; the
+        // signal flag, cleared when the interruption is acted on
+        "g_fd_listing", "g_fd_results", "g_signal",
+        // set on entry of DRIZOQ / when the first configuration of a list is read
+        "g_state", "core_particles"};
+    const std::regex def(
+        R"(^(?:static\s+)?(?:volatile\s+)?(?!(?:constexpr|const|using|namespace|return|typedef|extern|struct|class|enum)\b)[A-Za-z_][A-Za-z_0-9:<>, *&]*\s+([A-Za-z_][A-Za-z_0-9]*)\s*(?:=[^;(]*|\{[^}]*\})?;\s*(?://.*)?$)");
+    int seen = 0;
+    for (const char* dir : {"Prg_GenUtils", "Prg_MathTRX", "LibNumRecip", "Prg_KWRVZOQ"}) {
+        for (const auto& e : fs::recursive_directory_iterator(src / dir)) {
+            if (e.path().extension() != ".cpp")
+                continue;
+            const std::string text = slurp(e.path());
+            std::istringstream in(text);
+            std::string line;
+            while (std::getline(in, line)) {
+                std::smatch m;
+                if (!std::regex_search(line, m, def))
+                    continue;
+                const std::string name = m[1];
+                ++seen;
+                SCOPED_TRACE(e.path().string() + ": " + name);
+                if (exempt.count(name) != 0)
+                    continue;
+                const auto r = reset_in.find(name);
+                if (r == reset_in.end()) {
+                    ADD_FAILURE() << name << " is file-scope state that no reset accounts for";
+                    continue;
+                }
+                const std::size_t at = text.find(r->second + " {");
+                ASSERT_NE(at, std::string::npos) << r->second;
+                const std::string body = text.substr(at, text.find("\n}\n", at) - at);
+                EXPECT_NE(body.find(name), std::string::npos) << r->second << " does not reset it";
+            }
+        }
+    }
+    EXPECT_GE(seen, static_cast<int>(reset_in.size()));
 }
 
 }  // namespace

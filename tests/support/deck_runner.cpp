@@ -58,10 +58,13 @@ int wait_status(pid_t pid) {
     return -1;
 }
 
-// Replaces every number (digits with an optional sign, point and fraction) by "#".
+// Replaces every number (digits with an optional sign, point and fraction) by "#".  A
+// list-directed time that ends the line is printed in fixed or exponent form with its own blanks
+// depending on its size, so it becomes " #" with its blanks.
 std::string mask_numbers(const std::string& line) {
     static const std::regex number(R"([-+]?[0-9]*\.?[0-9]+)");
-    return std::regex_replace(line, number, "#");
+    static const std::regex last_item(R"( +[-+]?[0-9]*\.?[0-9]+([EeDd][-+]?[0-9]+)? *$)");
+    return std::regex_replace(std::regex_replace(line, last_item, " #"), number, "#");
 }
 
 }  // namespace

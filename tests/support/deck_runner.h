@@ -73,7 +73,8 @@ void write_job(const JobDir& job, std::string_view driver, const std::string& ba
 std::vector<std::string> lines(std::string_view text);
 
 // The listing with the varying parts masked: in every line that reports a CPU time (it holds
-// "CPU Time", "CPU time" or "cpu time") each number becomes "#"; a page date line ("dd-Mon-yyyy hh:mm:ss
+// "CPU Time", "CPU time" or "cpu time") each number becomes "#" (a number that ends the line, a
+// list-directed time, becomes " #" with its blanks and exponent); a page date line ("dd-Mon-yyyy hh:mm:ss
 // ... Page n") keeps its position and page number, the date and time become "#".
 std::string mask_listing(std::string_view listing);
 
