@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -126,11 +127,26 @@ public:
             ::setenv("TMPDIR", saved_tmp.c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        listing_ = slurp_listing();
         clear();
         return status;
     }
+    // The listing the last input left (ne.f06, or atoer.out when the job's listing was never
+    // opened), read before the directory was emptied.
+    const std::string& last_listing() const { return listing_; }
 
 private:
+    std::string slurp_listing() const {
+        for (const char* name : {"ne.f06", "atoer.out"}) {
+            std::ifstream in(work_ / name, std::ios::binary);
+            if (!in)
+                continue;
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!text.empty())
+                return text;
+        }
+        return {};
+    }
     void clear() const {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(work_, ec))
@@ -145,6 +161,7 @@ private:
 
     std::filesystem::path origin_;
     std::filesystem::path work_;
+    std::string listing_;
 };
 
 // The harness of the process (made on first use).

@@ -322,8 +322,10 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     for (int pass = 1; pass <= 2; ++pass) {
         S.cmix.fill(0.0);
         if (isingle == 2) {
-            S.cmix(S.ni) = 1.0;
-            e = ev(S.ni);
+            // The lowest state of the potential: eps(n+1) also when the negative-energy states
+            // are in the expansion (eps(1) would be the deepest of those, near -2c^2).
+            S.cmix(n + 1) = 1.0;
+            e = ev(n + 1);
         } else {
             select_spline_root(iorb, emin, idebug, e, ir, jr);
             if (idebug > 0)

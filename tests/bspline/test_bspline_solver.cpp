@@ -157,6 +157,19 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
     }
 }
 
+// With the negative-energy states in the expansion isingle = 2 still takes the lowest bound
+// state, not the deepest negative-energy one.
+TEST_F(Sdispl, SingleStateWithNegativeStatesIncluded) {
+    solver_state.isingle = 2;
+    spl_options.iproj_op = 0;
+    double anorm = 0.0;
+    const double en = solve(1, 1, -1, anorm);
+    EXPECT_EQ(Mod_defspline.ni, 1);
+    EXPECT_EQ(en, Mod_defspline.spl_eig(kN + 1));
+    EXPECT_NEAR(en / dirac_energy(1, -1, 1.0), 1.0, 3e-9);
+    EXPECT_NEAR(anorm, 1.0, 1e-7);
+}
+
 // The previous orbital's origin signs only warn: of two calls with opposite signs exactly one
 // reports the change (the spectrum state's overall sign is the eigen-solver's).
 TEST_F(Sdispl, SlopeSignWarnings) {

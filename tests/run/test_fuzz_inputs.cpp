@@ -4,6 +4,7 @@
 // this is the regression check of every fault the fuzzers found.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,72 @@ TEST(FuzzInputs, ReplayCorpusAndRegressions) {
     else
         ::unsetenv("KRV_FUZZ_TMP");
     EXPECT_TRUE(entries(base.path()).empty());  // the harness removes its directory
+}
+
+// Each input of a fault found and fixed ends as the fix made it end: with its report, in bounded
+// time (a hang guard, not a speed goal) and with a listing of bounded size.
+TEST(FuzzInputs, RegressionsEndWithTheirReport) {
+    krv::test::JobDir base;
+    const char* old = std::getenv("KRV_FUZZ_TMP");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("KRV_FUZZ_TMP", base.path().c_str(), 1);
+    {
+        krv::fuzz::Harness h;
+        struct Case {
+            const char* feed;
+            const char* file;
+            krv::fuzz::Feed kind;
+            int status;
+            const char* message;
+        };
+        const char* kUnitRange =
+            " Unit numbers and the page length in the driver file must lie between -99999 and 99999";
+        const std::vector<Case> cases = {
+            {"deck", "j_plus_m_overflow", krv::fuzz::Feed::Deck, 1,
+             "  2147483647 was the value of the integer variable jjtot\n"
+             "  2J is larger than this program accepts (9999)\n"},
+            // A principal quantum number far out is taken and printed in full.
+            {"deck", "lists_correlation_n_999999", krv::fuzz::Feed::Deck, 0,
+             " Configuration    9  (1s)2 (2p)2 (999999s)2"},
+            {"deck", "lists_scan_up_to_large_n", krv::fuzz::Feed::Deck, 1,
+             " End of file on unit    5 (file ne.f05) after input line    23"},
+            {"deck", "m_most_negative", krv::fuzz::Feed::Deck, 1,
+             "  inconsistent value for projection of 1st J"},
+            {"deck", "multipole_order_overflow", krv::fuzz::Feed::Deck, 1,
+             " For En/Mn or hfs error in the multipole order"},
+            {"deck", "particle_count_overflow", krv::fuzz::Feed::Deck, 1,
+             "  2147483647 was the value of the integer variable nbelf\n"
+             "  The number of particles must lie between 0 and 999"},
+            {"driver", "page_length_overflow", krv::fuzz::Feed::Driver, 1,
+             "  2147483647 was the value of the integer variable page length"},
+            {"driver", "unit_number_most_negative", krv::fuzz::Feed::Driver, 1,
+             " -2147483648 was the value of the integer variable unit number"},
+            {"driver", "unit_number_overflow", krv::fuzz::Feed::Driver, 1,
+             "  2147483647 was the value of the integer variable unit number"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            const std::string bytes =
+                slurp(fs::path(KRV_SOURCE_DIR) / "fuzz" / "regressions" / c.feed / c.file);
+            ASSERT_FALSE(bytes.empty());
+            const auto t0 = std::chrono::steady_clock::now();
+            const int status =
+                h.run(c.kind, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_EQ(status, c.status);
+            EXPECT_LT(seconds, 10.0);
+            const std::string& listing = h.last_listing();
+            EXPECT_LT(listing.size(), 64u * 1024u);
+            EXPECT_NE(listing.find(c.message), std::string::npos) << listing;
+            if (std::string(c.feed) == "driver")
+                EXPECT_NE(listing.find(kUnitRange), std::string::npos) << listing;
+        }
+    }
+    if (old != nullptr)
+        ::setenv("KRV_FUZZ_TMP", saved.c_str(), 1);
+    else
+        ::unsetenv("KRV_FUZZ_TMP");
 }
 
 }  // namespace
