@@ -675,7 +675,9 @@ void build_energy_expression(int npart) {
     NameGuard guard("eneram_det", idebug);
 
     energy_heading();
+    // The magnetic and retardation files hold something only when Breit terms are built.
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) {
+        if (run_options.nbreit <= 0 && (unit == cb.iscr_dmag || unit == cb.iscr_dret)) continue;
         const int ios = fio::open(unit, "", fio::Status::Scratch, fio::Form::Unformatted);
         if (ios != 0) WR_OPEN(unit, ios);
     }
