@@ -85,6 +85,11 @@ TEST(ExampleDeck, EveryCaseRunsToItsListingLine) {
         for (std::size_t i = begin; i < end; ++i) found += rtrim(all[i]) == cases[k].line;
         EXPECT_EQ(found, 1) << listing;
     }
+    // The two levels of li1 (nec 1) go to runs 1 and 2 of the wavefunction file; no other case
+    // writes a second run.
+    int second_runs = 0;
+    for (const std::string& l : all) second_runs += l.rfind(" Results are written as record #  2 on unit", 0) == 0;
+    EXPECT_EQ(second_runs, 1);
     // The end card was reached.
     int closing = 0;
     for (const std::string& l : all) closing += l.rfind(" Total CPU Time for this job was ", 0) == 0;
