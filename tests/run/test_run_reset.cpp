@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Prg_GenUtils/fortran_io.h"
+#include "Prg_GenUtils/timers.h"
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/run/krvzoq_main.h"
 #include "tests/support/deck_runner.h"
@@ -48,7 +49,10 @@ Outcome run_in_process(const Job& j) {
     JobDir dir;
     krv::test::write_job(dir, j.driver, j.base, j.deck);
     Outcome o;
+    // A stopped clock: the CPU figures change width with the build's speed, not with the state.
+    krv::use_manual_cpu_clock();
     o.status = dir.run_here([] { return krv::KRVZOQ(); });
+    krv::set_cpu_clock(nullptr);
     o.listing = mask_listing(dir.read(j.base + ".f06"));
     o.results = dir.read(j.base + ".f07");
     o.first_listing = mask_listing(dir.read("atoer.out"));
