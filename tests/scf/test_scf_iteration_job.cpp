@@ -307,6 +307,16 @@ TEST(ScfIterationJob, RefusedInputs) {
                       "change the configuration list"))
         << l.listing;
     EXPECT_FALSE(l.has("NaN"));
+
+    // Frozen (SCF mode 1 with the freeze list "3s"), the empty orbital goes through: the energy
+    // is that of Li 1s2 2s.
+    li4.mode = "1 1 0 0 :";
+    li4.four_n = "n\nn\n3s :\nn\nn";
+    const Job f("li4f", {li4});
+    ASSERT_EQ(f.status, 0) << f.listing;
+    EXPECT_FALSE(f.has("NaN"));
+    ASSERT_EQ(f.energies().size(), 1u);
+    EXPECT_NEAR(f.energies()[0], -7.4335333, 1e-6);
 }
 
 }  // namespace

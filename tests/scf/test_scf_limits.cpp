@@ -22,6 +22,7 @@
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
+#include "Prg_KWRVZOQ/scf/lagrdf.h"
 #include "Prg_KWRVZOQ/scf/scf_iteration.h"
 #include "Prg_KWRVZOQ/solvers/solvers.h"
 #include "tests/scf/scf_terms_fixture.h"
@@ -43,10 +44,11 @@ struct Result {
 
 class ScfAtoms : public OrbitalTest {
 protected:
+    static constexpr int kDefaultFactor = -99;  // the deck defaults: 50, 100 when tight
     // The atom Z with the given shells in one CSF, speed of light c; one step of threshold
     // 1e-9 (DEmax 1e-10) when tight, else the five default steps 1e-2 ... 1e-6.
     Result run(double z, double c, const std::vector<Shell>& shells, bool tight = false,
-               int solver_steps = 40) {
+               int solver_steps = 40, int iter_fac = kDefaultFactor) {
         Mod_TracErr.track_alloc = 0;
         point_grid(z);
         const int norb = static_cast<int>(shells.size());
@@ -108,7 +110,7 @@ protected:
         for (int s = 1; s <= scf_control.nbstep; ++s) {
             scf_step& st = scf_steps.step(s);
             st.meth_sw = st.offd_sw = 1;
-            st.iter_fac = tight ? 100 : 50;
+            st.iter_fac = iter_fac != kDefaultFactor ? iter_fac : (tight ? 100 : 50);
             st.zstep = z;
             st.thresh = tight ? 1e-9 : std::pow(10.0, -1 - s);
             st.cmix = 1.0;
@@ -124,7 +126,7 @@ protected:
         bool odl = false;
         solver_state.max_eadj = solver_steps;
         SCF_ITERATE(0.0, 0.0, 0, res.code, 1, 0, odl);
-        if (solver_steps <= 1) return res;
+        if (solver_steps <= 1 || iter_fac == 0) return res;
         EXPECT_EQ(Mod_TracErr.nerr, 0);
         HDIKRV(0.0, 0.0, 0, scf_control.nbstep, scf_control.nbstep, 1);
         // Average energy: one-electron energies, F^k and G^k with their energy-form coefficients.
@@ -238,6 +240,43 @@ TEST_F(ScfAtoms, VirialTheoremAtTightConvergence) {
         EXPECT_EQ(r.code, 0);
         EXPECT_NEAR(r.virial / r.energy, 1.0, 1e-7);
     }
+}
+
+// Li 1s2 2s: at convergence the multiplier of the 1s-2s pair from the potentials (ODLRDF, in
+// the iteration) equals the one from the energy expression (LAGRDF) on the same orbitals.
+TEST_F(ScfAtoms, MultipliersFromPotentialsAndFromTheEnergyExpressionAgree) {
+    for (double c : {light_speed, 1000.0 * light_speed}) {
+        SCOPED_TRACE(c);
+        TearDown();
+        SetUp();
+        const Result r = run(3, c, kLi, true);
+        ASSERT_EQ(r.code, 0);
+        const int ip = 1;  // the pair (1, 2)
+        const double odl = Mod_ScfState.epslag(ip);
+        ASSERT_NE(odl, 0.0);
+        Mod_ScfState.lagcode(1, 2) = -1;
+        Mod_ScfState.epslag(ip) = 0.0;
+        LAGRDF(0, 0);
+        EXPECT_NEAR(Mod_ScfState.epslag(ip), odl, 1e-6 * std::abs(odl));
+    }
+}
+
+// An orbital solved more often than 8 |t3| times in a step ends the SCF with code 4, the results
+// table and the count cleared.  Only t3 = 0, which the SCF-input reader refuses, gets there
+// before the step's own limit of |t3| solutions per varied orbital.
+TEST_F(ScfAtoms, TooManySolutionsOfOneOrbitalEndTheIteration) {
+    Mod_TracErr.lfail[1] = false;
+    const Result r = run(10, light_speed, kNe, true, 40, 0);
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(Mod_TracErr.nerr, 0);
+    EXPECT_FALSE(Mod_TracErr.lfail[1]);
+    bool reported = false, table = false;
+    for (const std::string& l : listing_lines()) {
+        reported = reported || l == " too many iterations for a given orbital";
+        table = table || l.rfind(" Results for cycle No.  1", 0) == 0;
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(table);
 }
 
 // A solver that gives up (one energy step allowed) stops the iteration with the orbital's
