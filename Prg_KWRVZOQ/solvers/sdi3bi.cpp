@@ -232,9 +232,15 @@ void SDI3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
             if (meth < 2) {
                 de = (c.qm - qi) * P[m - 1] / (alpha * N);
             } else {
+                // Newton step on the Q jump: the energy derivative is integrated from a zero
+                // leading coefficient, so that no part of the homogeneous solution enters
+                // its jump (with the orbital's own amplitude there the jump of a 2s orbital
+                // has the wrong sign and the energy runs away), and the step takes the
+                // whole jump qm - Qi, not its mean half.
                 derivative_sources(R.sp, S.ser_sp, R.sq, S.ser_sq, c.np);
+                s.p0 = s.q0 = 0.0;
                 SDI3NM(R.sp, R.sq, S.ser_sp, S.ser_sq, c.sqm, c.np);
-                de = (c.qm - Q[m - 1]) / (R.sq(m) - c.sqm);
+                de = (c.qm - qi) / (R.sq(m) - c.sqm);
             }
             anorm = 1.0 / std::sqrt(N);
             if (converged()) return;
