@@ -179,7 +179,7 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
     for (const auto& [tag, d] : std::vector<std::pair<std::string, std::string>>{
-             {"nm2", "2"}, {"nm3", "3"}, {"nm4", "4"}, {"nmr", "1 0 0 0 1"},
+             {"nm2", "2"}, {"nm3", "3"}, {"nm4", "4"}, {"nms", "1 0 1"}, {"nmr", "1 0 0 0 1"},
              {"nmo", "1 0 0 1"}, {"nmd", "1 1"}}) {
         SCOPED_TRACE(tag);
         const Job j(tag, {ne_options(tag, d)});
