@@ -116,6 +116,26 @@ TEST(ExampleDeck, ErrorsNameTheLineOfTheDeck) {
     EXPECT_NE(listing.find("\n (line 231 of ne.f05)\n"), std::string::npos) << listing;
 }
 
+// A file-size limit cuts the output: the run names the file that could not be written and ends
+// with status 1, never 0; the listing, when it is another file, says it too.
+TEST(ExampleDeck, OutputCutByAFileSizeLimitIsAFailure) {
+    for (long limit : {16384L, 65536L}) {
+        SCOPED_TRACE(limit);
+        JobDir job;
+        job.write("krvzoq.dat", source_file("examples/krvzoq.dat"));
+        job.write("ne.f05", source_file("examples/ne.f05"));
+        const krv::test::RunResult r = job.run({.file_size_limit = limit});
+        EXPECT_EQ(r.status, 1);
+        const std::size_t at = r.err.find(" Error when writing file ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_NE(line.find("): File too large"), std::string::npos) << line;
+        if (line.find("ne.f06") == std::string::npos) {
+            EXPECT_NE(job.read("ne.f06").find(line), std::string::npos) << line;
+        }
+    }
+}
+
 // The first case of a deck is never lost: a byte-order mark before its title card is dropped;
 // any other record before the first title card is a fatal report naming it.
 TEST(ExampleDeck, TheFirstCaseIsNeverSkipped) {

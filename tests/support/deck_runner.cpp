@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -121,6 +122,13 @@ RunResult JobDir::run(const RunOptions& options) const {
             ::_exit(126);
         if (options.unprivileged && !drop_privileges())
             ::_exit(kCannotDrop);
+        if (options.file_size_limit > 0) {
+            const rlimit lim{static_cast<rlim_t>(options.file_size_limit),
+                             static_cast<rlim_t>(options.file_size_limit)};
+            ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                ::_exit(126);
+        }
         ::dup2(fo, STDOUT_FILENO);
         ::dup2(fe, STDERR_FILENO);
         ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));

@@ -24,6 +24,7 @@ struct RunOptions {
     bool unprivileged = false;  // as root: run as nobody (the directory is opened to everyone)
     bool read_only_dir = false; // the directory is made read-only for the run (use with
                                 // unprivileged: root writes anyway)
+    long file_size_limit = 0;   // > 0: RLIMIT_FSIZE in bytes, SIGXFSZ ignored (writes fail)
     int signal = 0;             // send this signal to the program ...
     int signal_after_ms = 0;    // ... this many milliseconds after its start
 };
