@@ -21,7 +21,7 @@ using namespace solver_detail;
 namespace {
 
 constexpr int kMatchPasses = 40;        // amplitude passes of the single-step form
-constexpr double kMatchTol = 0.01;      // |J/qm| that counts as matched
+constexpr double kMatchTight = 1e-9;   // |J/qm| that counts as matched
 constexpr double kMaxStep = 0.2;        // largest |dE/E| of one single step
 
 // What the five methods and the single-step form share within one call.
@@ -151,6 +151,25 @@ void add_solution(double a, const FArray<double, 1>& x, const FArray<double, 1>&
     }
 }
 
+// x += a h on 1..np and in the series.
+void add_to(FArray<double, 1>& x, FArray<double, 1>& xs, FArray<double, 1>& y,
+            FArray<double, 1>& ys, double a, const FArray<double, 1>& h,
+            const FArray<double, 1>& hs, const FArray<double, 1>& g,
+            const FArray<double, 1>& gs, int np) {
+    double* X = x.data();
+    double* Y = y.data();
+    const double* H = h.data();
+    const double* G = g.data();
+    for (int i = 0; i < np; ++i) {
+        X[i] += a * H[i];
+        Y[i] += a * G[i];
+    }
+    for (int k = 1; k <= nser; ++k) {
+        xs(k) += a * hs(k);
+        ys(k) += a * gs(k);
+    }
+}
+
 void clear_beyond(int np) {
     const int maxuse = grid_param.maxuse;
     if (np >= maxuse) return;
@@ -232,9 +251,15 @@ void SDI3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
             if (meth < 2) {
                 de = (c.qm - qi) * P[m - 1] / (alpha * N);
             } else {
+                // Newton step on the Q jump: the energy derivative is integrated from a zero
+                // leading coefficient, so that no part of the homogeneous solution enters
+                // its jump (with the orbital's own amplitude there the jump of a 2s orbital
+                // has the wrong sign and the energy runs away), and the step takes the
+                // whole jump qm - Qi, not its mean half.
                 derivative_sources(R.sp, S.ser_sp, R.sq, S.ser_sq, c.np);
+                s.p0 = s.q0 = 0.0;
                 SDI3NM(R.sp, R.sq, S.ser_sp, S.ser_sq, c.sqm, c.np);
-                de = (c.qm - Q[m - 1]) / (R.sq(m) - c.sqm);
+                de = (c.qm - qi) / (R.sq(m) - c.sqm);
             }
             anorm = 1.0 / std::sqrt(N);
             if (converged()) return;
@@ -346,7 +371,12 @@ void SDS3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
         s.mtp = mtp;
         s.mtp_mode = -1;
     }
+    // The particular solution is linear in the origin amplitude: adding c times the homogeneous
+    // solution closes the Q jump, so the next pass is continuous to rounding.  (Half of c would
+    // leave the solution with up to 1 % of qm as jump, and an energy far from the root, where
+    // the continuous solution changes the sign of the origin amplitude, would never match.)
     bool matched = false;
+    bool far = false;
     double mismatch = 0.0;
     for (int pass = 1; pass <= kMatchPasses; ++pass) {
         if (!bound_energy(en)) return;
@@ -356,15 +386,27 @@ void SDS3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
         const int m = s.mtp;
         const double J = Q[m - 1] - c.qm;
         mismatch = c.qm != 0.0 ? std::fabs(J / c.qm) : std::fabs(J);
-        if (c.qm != 0.0 && mismatch <= kMatchTol) {
+        if (c.qm != 0.0 && mismatch <= kMatchTight) {
             matched = true;
             break;
         }
         const double hden = c.hqm - R.hq(m);
-        double cc = hden != 0.0 ? J / hden : 0.0;
-        if (cc <= -1.0) cc = -0.5;
-        c.p0s += 0.5 * cc * S.ser_hp(1);
-        c.q0s += 0.5 * cc * S.ser_hq(1);
+        const double cc = hden != 0.0 ? J / hden : 0.0;
+        if (cc <= -1.0) {
+            far = true;
+            break;
+        }
+        c.p0s += cc * S.ser_hp(1);
+        c.q0s += cc * S.ser_hq(1);
+    }
+    if (far) {
+        // Too far from the root for one step: the full solver with node counting finds the
+        // energy and the solution of this iteration.
+        const int keep = s.isingle;
+        s.isingle = 0;
+        SDI3BI(en, gam, p0, q0, n, kappa, idiff, np, anorm, mtp);
+        s.isingle = keep;
+        return;
     }
     if (!matched)
         unit6_line((fmt::ListLine() << "SDS3BI: no amplitude match after 40 passes, |J/qm| ="
@@ -372,11 +414,21 @@ void SDS3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
                        .str());
 
     const int m = s.mtp;
-    derivative_sources(R.hp, S.ser_hp, R.hq, S.ser_hq, c.np);
-    R.hq(m) = 0.5 * (alpha * c.qm + alpha * Q[m - 1]);
-    SDI3NM(R.hp, R.hq, S.ser_hp, S.ser_hq, c.hqm, c.np);
-    R.hq(m) = 0.5 * (R.hq(m) + c.hqm);
-    const double o = overlap_split(c, R.hp, S.ser_hp, R.hq, S.ser_hq, m);
+    // Energy derivative of the continuous solution: the derivative equation from a zero leading
+    // coefficient, plus the multiple of the homogeneous solution (left in hp, hq by the last
+    // pass) that keeps it continuous.  Its overlap with the solution is half of dN/dE, so the
+    // step below is a Newton step on the norm condition.  (Integrated from the orbital's own
+    // amplitude the derivative carries the solution itself, its overlap is close to N and the
+    // step has nothing to do with dN/dE.)
+    derivative_sources(R.sp, S.ser_sp, R.sq, S.ser_sq, c.np);
+    s.p0 = s.q0 = 0.0;
+    SDI3NM(R.sp, R.sq, S.ser_sp, S.ser_sq, c.sqm, c.np);
+    {
+        const double hj = c.hqm - R.hq(m);
+        const double a = hj != 0.0 ? (R.sq(m) - c.sqm) / hj : 0.0;
+        add_to(R.sp, S.ser_sp, R.sq, S.ser_sq, a, R.hp, S.ser_hp, R.hq, S.ser_hq, c.np);
+    }
+    const double o = overlap_split(c, R.sp, S.ser_sp, R.sq, S.ser_sq, m);
     const double N = norm_split(c, m);
     double de = 0.0;
     if (o != 0.0) {

@@ -172,13 +172,15 @@ TEST(ScfIterationJob, IdentitiesAtTightConvergence) {
 }
 
 TEST(ScfIterationJob, SolutionMethodsAgree) {
-    // Methods 3 and 4 of the grid solver, a Rayleigh-quotient start, orthogonalisation in every
-    // iteration, and the single elimination run without deferred correction close to convergence.
+    // Methods 2, 3 and 4 of the grid solver, the single-step solver, a Rayleigh-quotient start,
+    // orthogonalisation in every iteration, and the single elimination run without deferred
+    // correction close to convergence.
     const Job base("nm0", {ne0()});
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
     for (const auto& [tag, d] : std::vector<std::pair<std::string, std::string>>{
-             {"nm3", "3"}, {"nm4", "4"}, {"nmr", "1 0 0 0 1"}, {"nmo", "1 0 0 1"}, {"nmd", "1 1"}}) {
+             {"nm2", "2"}, {"nm3", "3"}, {"nm4", "4"}, {"nms", "1 0 1"}, {"nmr", "1 0 0 0 1"},
+             {"nmo", "1 0 0 1"}, {"nmd", "1 1"}}) {
         SCOPED_TRACE(tag);
         const Job j(tag, {ne_options(tag, d)});
         ASSERT_EQ(j.status, 0) << j.listing;

@@ -224,30 +224,29 @@ TEST_F(Sds3bi, SettlesAtTheSolution) {
     EXPECT_FALSE(listed("SDS3BI"));
 }
 
-// From 1e-3 below, the amplitude is matched within 1 % at once and the steps settle at N = 1
-// away from the eigenvalue: the SCF's outer loop rebuilds the sources.
-TEST_F(Sds3bi, StartBelowSettlesAtUnitNorm) {
+// From 1e-3 below, one homogeneous admixture makes the solution continuous, and the Newton
+// steps on the norm settle at the eigenvalue of the equation with its sources (a solution left
+// with a Q jump would settle at unit norm away from it).
+TEST_F(Sds3bi, StartBelowSettlesAtTheEigenvalue) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(kE1s * (1.0 + 1e-3), 10, anorm);
-    EXPECT_TRUE(matched_at_once);
     EXPECT_LT(rel(e[9], e[8]), 1e-13);
     EXPECT_NEAR(anorm, 1.0, 1e-10);
-    EXPECT_LT(rel(e[9], -50.11723081003637), 1e-12) << e[9];  // measured
+    EXPECT_LT(rel(e[9], kE1s), 1e-9) << e[9];
+    EXPECT_FALSE(listed("SDS3BI"));
 }
 
-// No amplitude match within 40 passes: a warning line, no counted error.
-TEST_F(Sds3bi, NoAmplitudeMatchIsAWarning) {
+// 1 % above, the continuous solution would change the sign of the origin amplitude: the call
+// falls back to the full solver, which finds the eigenvalue at once; no counted error.
+TEST_F(Sds3bi, FarStartFallsBackToTheFullSolver) {
     manufactured();
     double anorm = 0.0;
     const std::vector<double> e = steps(0.99 * kE1s, 1, anorm);
     EXPECT_EQ(Mod_TracErr.nerr, 0);
-    // Every pass wanted an admixture c <= -1 and took -0.5: the start values shrink by 0.75
-    // per pass, and the returned solution is that of the 40th pass.
-    EXPECT_NEAR(origin_series.ser_p(1), p0_1s() * std::pow(0.75, 39), 1e-15);
-    // The norm step is cut to 20 % of the energy.
-    EXPECT_DOUBLE_EQ(e[0], 1.2 * 0.99 * kE1s);
-    EXPECT_TRUE(listed(" SDS3BI: no amplitude match after 40 passes, |J/qm| =   3.50"));
+    EXPECT_LT(rel(e[0], kE1s), 1e-9) << e[0];
+    EXPECT_GT(origin_series.ser_p(1), 0.0);
+    EXPECT_FALSE(listed("SDS3BI: no amplitude match"));
 }
 
 // A zero start and no sources: qm = 0 and a zero divisor run the passes out, O = 0 makes no
