@@ -188,6 +188,41 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
     }
 }
 
+TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
+    // Method 5 on the p orbitals alone (no constraints) and on every orbital (the 2s is kept
+    // orthogonal to the 1s by its constraint; without it the 2s fell onto the 1s, E = -190.41).
+    // The p orbitals agree to the grid solver's accuracy; with the s orbitals in the spline box the
+    // difference measured here is 4.3e-7 relative (E lies below ne0 by 5.6e-5).
+    const Job base("sp0", {ne0()});
+    ASSERT_EQ(base.status, 0);
+    const double e0 = base.energies().at(0);
+    ScfCase nmp = ne0("nmp");
+    nmp.four_n = "n\nn\ny\n1s 1 1 :\n2s 1 1 :\n2p* 1 5 :\n2p 1 5 :\nend\nn";
+    struct Row {
+        std::string tag;
+        ScfCase deck;
+        double tol;
+    };
+    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nm5", ne_options("nm5", "5"), 5e-7}}) {
+        SCOPED_TRACE(row.tag);
+        const Job j(row.tag, {row.deck});
+        ASSERT_EQ(j.status, 0) << j.listing;
+        EXPECT_NEAR(j.energies().at(0), e0, row.tol * std::abs(e0));
+        // the 1s-2s overlap of the overlap table
+        bool seen = false;
+        for (const std::string& l : j.lines) {
+            const std::size_t at = l.find("2s ;     1s");
+            if (at == std::string::npos) continue;
+            std::string v = l.substr(at + 11);
+            for (char& ch : v)
+                if (ch == 'D') ch = 'E';
+            EXPECT_LT(std::fabs(std::strtod(v.c_str(), nullptr)), 1e-8) << l;
+            seen = true;
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
     ScfCase ne1 = ne0("ne1"), ne2 = ne0("ne2");
     ne1.mode = "0 1 0 1 :";  // written as run 1
