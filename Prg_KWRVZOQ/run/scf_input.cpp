@@ -56,7 +56,10 @@ constexpr int kMethBspline = 5;  // option digit 1 of the B-spline orbital solve
 constexpr int kOptDigits = 6;
 constexpr std::size_t kOptWidth = 8;
 constexpr const char* kOptDefault = "100000";
-constexpr const char* kOptHighN = "401010";  // spin-1/2 orbitals above the first configuration's n
+// Spin-1/2 orbitals above the first configuration's n: method 4, single step, Rayleigh start,
+// and Schmidt-orthogonalised in every iteration, since the multiplier alone does not keep such
+// a correlation orbital from falling onto the occupied orbital of its symmetry.
+constexpr const char* kOptHighN = "401110";
 constexpr const char* kOptVirtual = "000000";
 
 // ---- deck readers -------------------------------------------------------------------------

@@ -37,9 +37,9 @@ std::vector<std::string> ls_block(const std::string& listing) {
 }
 
 TEST(SecondCaseBlock, DeckBCarbonBuild) {
-    // The lists are the point here: the levels run without SCF iterations (their correlation
-    // orbitals start far from any solution).
-    const std::string scf = krv::test::scf_records(1, "\n", "    -1 1 0 1 :");
+    // The lists are the point here; the levels go through their SCF iterations with the default
+    // options of the n = 3 correlation orbitals.
+    const std::string scf = krv::test::scf_records();
     JobDir job;
     krv::test::write_job(job, "    : cb :\n", "cb",
                          "*cb1 carbon build\n" + kCarbonFirstBlock +
@@ -52,6 +52,8 @@ TEST(SecondCaseBlock, DeckBCarbonBuild) {
     const RunResult r = job.run();
     ASSERT_EQ(r.status, 0) << job.read("cb.f06");
     const std::string listing = job.read("cb.f06");
+    // Both MCDF levels converge (no warning banner of an unfinished SCF).
+    EXPECT_EQ(listing.find(" **********  "), std::string::npos) << listing;
     const std::vector<std::string> texts = {
         "(1s)2 (2s)2 (2p)2", "(1s)2 (2s)2 (2p)1 (3p)1", "(1s)2 (2s)1 (2p)2 (3s)1",
         "(1s)2 (2s)1 (2p)2 (3d)1", "(1s)2 (2s)2 (3s)2", "(1s)2 (2s)2 (3p)2",

@@ -246,7 +246,7 @@ TEST_F(ScfInput, DefaultsAndClamps) {
              EXPECT_EQ(Mod_ScfState.iorb_flag(1), -1);
              EXPECT_EQ(Mod_ScfState.iorb_flag(2), 1);
              EXPECT_EQ(scf_control.iodl, 3);
-             EXPECT_EQ(opt(3), "401010");  // n above the first configuration's largest n
+             EXPECT_EQ(opt(3), "401110");  // n above the first configuration's largest n
          }},
         {"twenty steps accepted", [&] { helium(); }, [&](Scf& s) { s.steps = twenty; },
          [] {
