@@ -97,11 +97,14 @@ void pair_codes(int n) {
             code(a, b) = 0;
             const jjqnum_rec& qa = orb(a);
             const jjqnum_rec& qb = orb(b);
-            if (a == b || qa.kind != qb.kind || Mod_ScfState.iorb_flag(a) < 0 || qa.kappa != qb.kappa ||
-                qa.dif != qb.dif)
-                continue;
+            if (a == b || qa.kind != qb.kind || qa.kappa != qb.kappa || qa.dif != qb.dif) continue;
+            // The spline solver keeps its orbital orthogonal to the others of its symmetry only
+            // through these constraints, so they are set for full orbitals too: without them the
+            // lowest root of the norm function is the lowest orbital of the symmetry.
             if (sc.scf_opt(a)[0] == kMethBspline || sc.scf_opt(b)[0] == kMethBspline) {
                 code(a, b) = 5;
+            } else if (Mod_ScfState.iorb_flag(a) < 0) {
+                continue;
             } else if (sc.ifrozen(b) != 0) {
                 code(a, b) = 2;
             } else {

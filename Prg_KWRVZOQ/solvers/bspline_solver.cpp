@@ -313,8 +313,13 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     }
 
     double emin = S.ni == 1 ? -1.999 * c * c : S.elow;
-    const int l = kappa > 0 ? kappa : -kappa - 1;
-    const int jsig = (nq - l) % 2 != 0 ? 1 : -1;
+    // Expected sign of the large component at the nucleus.  The orbitals of this program keep
+    // the sign of their origin coefficient (the grid solvers hold it positive), and the
+    // inhomogeneous solution carries the phase of the orbital it was built from, so the
+    // admissible root keeps the sign of p0.  Counting nodes, (-1)^(n-l-1), would hold only for
+    // orbitals that are positive at large r, and rejects the 2s of a closed shell.
+    const int jsig = p0 < 0.0 ? -1 : 1;
+    (void)nq;
 
     double e = 0.0;
     int ir = -1, jr = -1;

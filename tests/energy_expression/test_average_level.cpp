@@ -125,6 +125,19 @@ TEST_F(AverageLevel, PairCodes) {
     EXPECT_EQ(code(1, 2), 2);
     EXPECT_EQ(code(1, 3), 5);
     EXPECT_EQ(code(3, 2), 5);
+    // Orbitals full in every CSF need no multiplier (0), but a spline-method orbital still gets
+    // its orthogonality constraints (5): a closed-shell 2s solved in the spline box would
+    // otherwise fall onto the 1s.
+    setup();
+    Mod_ScfState.iorb_flag(1) = Mod_ScfState.iorb_flag(2) = -1;
+    AVEKRV(4);
+    EXPECT_EQ(code(1, 2), 0);
+    setup();
+    Mod_ScfState.iorb_flag(1) = Mod_ScfState.iorb_flag(2) = -1;
+    scf_control.scf_opt(2)[0] = '5';
+    AVEKRV(4);
+    EXPECT_EQ(code(1, 2), 5);
+    EXPECT_EQ(code(2, 1), 5);
 }
 
 TEST_F(AverageLevel, EmptyOrbitalHasNoOrbitalSpecificCoefficients) {

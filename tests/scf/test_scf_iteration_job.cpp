@@ -188,6 +188,41 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
     }
 }
 
+TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
+    // Method 5 on the p orbitals alone (no constraints) and on every orbital (the 2s is kept
+    // orthogonal to the 1s by its constraint; without it the 2s fell onto the 1s, E = -190.41).
+    // The p orbitals agree to the grid solver's accuracy; with the s orbitals in the spline box the
+    // difference measured here is 4.3e-7 relative (E lies below ne0 by 5.6e-5).
+    const Job base("sp0", {ne0()});
+    ASSERT_EQ(base.status, 0);
+    const double e0 = base.energies().at(0);
+    ScfCase nmp = ne0("nmp");
+    nmp.four_n = "n\nn\ny\n1s 1 1 :\n2s 1 1 :\n2p* 1 5 :\n2p 1 5 :\nend\nn";
+    struct Row {
+        std::string tag;
+        ScfCase deck;
+        double tol;
+    };
+    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nm5", ne_options("nm5", "5"), 5e-7}}) {
+        SCOPED_TRACE(row.tag);
+        const Job j(row.tag, {row.deck});
+        ASSERT_EQ(j.status, 0) << j.listing;
+        EXPECT_NEAR(j.energies().at(0), e0, row.tol * std::abs(e0));
+        // the 1s-2s overlap of the overlap table
+        bool seen = false;
+        for (const std::string& l : j.lines) {
+            const std::size_t at = l.find("2s ;     1s");
+            if (at == std::string::npos) continue;
+            std::string v = l.substr(at + 11);
+            for (char& ch : v)
+                if (ch == 'D') ch = 'E';
+            EXPECT_LT(std::fabs(std::strtod(v.c_str(), nullptr)), 1e-8) << l;
+            seen = true;
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
     ScfCase ne1 = ne0("ne1"), ne2 = ne0("ne2");
     ne1.mode = "0 1 0 1 :";  // written as run 1
@@ -319,6 +354,53 @@ TEST(ScfIterationJob, RefusedInputs) {
     EXPECT_FALSE(f.has("NaN"));
     ASSERT_EQ(f.energies().size(), 1u);
     EXPECT_NEAR(f.energies()[0], -7.4335333, 1e-6);
+}
+
+TEST(ScfIterationJob, TwoConfigurationBerylliumConverges) {
+    // Be 1s2 2s2 + 1s2 2p2 (three jj CSFs of J = 0): the near-degeneracy pair of the n = 2 shell,
+    // iterated from the Thomas-Fermi start with the default steps, beside its one-configuration
+    // Dirac-Fock value.
+    auto two_cfg = [](const std::string& tag) {
+        ScfCase c = be0(tag);
+        c.configs = "given\n1s(2) 2s(2) :\n1s(2) 2p(2) :\nend";
+        return c;
+    };
+    const Job j("bm", {be0(), two_cfg("bm2"), nonrel(two_cfg("bn2"))});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has("Too many iterations"));
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_NEAR(e[0], -14.5758923, 2e-6);
+    // The variational energy lies well below the one-configuration level (the n = 2 near
+    // degeneracy is worth about 0.044 hartree).
+    EXPECT_LT(e[1], e[0] - 0.04);
+    for (const auto& [a, b] : j.etot()) EXPECT_NEAR(a, b, 1e-7 * std::abs(b));
+    // The mixing coefficients of the last mixing step of a case (the last coefficient table
+    // before the next case's title).
+    auto last_cw = [&](const std::string& next_title) {
+        std::vector<double> c;
+        for (std::size_t i = 0; i < j.lines.size(); ++i) {
+            if (!next_title.empty() && j.lines[i].find(next_title) != std::string::npos) break;
+            if (j.lines[i] != " Configuration coefficients (jj states)") continue;
+            c.clear();
+            for (std::size_t k = i + 1; k < j.lines.size() && j.lines[k].rfind("   No.", 0) == 0; ++k)
+                for (std::size_t p = j.lines[k].find('='); p != std::string::npos;
+                     p = j.lines[k].find('=', p + 1))
+                    c.push_back(std::strtod(j.lines[k].c_str() + p + 1, nullptr));
+        }
+        return c;
+    };
+    // Normalised; in the nonrelativistic limit the two 2p2 CSFs recouple into LS 2p2 1S alone,
+    // |c(2p2)/c(2p*2)| = sqrt 2.
+    const std::vector<double> rel = last_cw(" bn2 Ne 1s2"), nr = last_cw("");
+    for (const std::vector<double>* c : {&rel, &nr}) {
+        ASSERT_EQ(c->size(), 3u);
+        double sum = 0.0;
+        for (double x : *c) sum += x * x;
+        EXPECT_NEAR(sum, 1.0, 3e-7);
+        EXPECT_GT(std::abs((*c)[0]), 0.9);
+    }
+    EXPECT_NEAR(std::abs(nr[2] / nr[1]), std::sqrt(2.0), 1e-4);
 }
 
 }  // namespace
