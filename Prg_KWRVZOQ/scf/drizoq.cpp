@@ -395,6 +395,7 @@ void DRIZOQ(double& etot_lev, int ilev, int nlev) {
     free_checked(s.ido, "ido");
 
     if (t.nerr == 0 && scf_control.iscf > kIscfNoIterations) {
+        check_dense_block("CSF Hamiltonian of " + fmt::I(nconf, 0) + " configurations", nconf);
         KRVZOQ_ALOC("hh", true, nconf, nconf);
         if (run_options.iener != kEnerEal && run_options.lsj_wanted && !Mod_JEigen.hjjls.allocated())
             WR_ERM(true, true, " hjjls should have been allocated in els2am!");
