@@ -4,6 +4,7 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ namespace krv::test {
 class ListingTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Files the code opens by relative name (units without a file name become fort.N) land
+        // in this test's own folder, not in the folder that ctest shares between test processes.
+        std::error_code ec;
+        old_cwd_ = std::filesystem::current_path(ec);
+        std::filesystem::current_path(dir_.path(), ec);
         fio::close_all();
         io_units = {};
         reset_trace_state();
@@ -34,6 +40,8 @@ class ListingTest : public ::testing::Test {
         reset_trace_state();
         reset_input_buffer();
         set_orbital_label_source(nullptr);
+        std::error_code ec;
+        if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_, ec);
     }
 
     std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -86,6 +94,7 @@ class ListingTest : public ::testing::Test {
     }
 
     JobDir dir_;
+    std::filesystem::path old_cwd_;
 };
 
 } // namespace krv::test
