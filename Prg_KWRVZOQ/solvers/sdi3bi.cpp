@@ -358,7 +358,6 @@ void SDS3BI(double& en, double gam, double& p0, double& q0, int n, int kappa, in
     solver_state_t& s = solver_state;
     Mod_RadMesh_t& R = Mod_RadMesh;
     origin_series_t& S = origin_series;
-    const double alpha = s.alpha;
     Scf c;
     c.np = np;
     if (!setup(c, en, gam, p0, q0, n, kappa, idiff)) return;

@@ -141,8 +141,9 @@ TEST(FuzzInputs, RegressionsEndWithTheirReport) {
             const std::string& listing = h.last_listing();
             EXPECT_LT(listing.size(), 64u * 1024u);
             EXPECT_NE(listing.find(c.message), std::string::npos) << listing;
-            if (std::string(c.feed) == "driver")
+            if (std::string(c.feed) == "driver") {
                 EXPECT_NE(listing.find(kUnitRange), std::string::npos) << listing;
+            }
         }
     }
     if (old != nullptr)

@@ -320,7 +320,9 @@ TEST_F(ScfAtoms, BreitInTheScfLowersItsEnergy) {
         EXPECT_LE(e1, e0 + 1e-8 * std::abs(e0));
         EXPECT_LT(e0 - e1, 0.05 * std::abs(b0));
         EXPECT_EQ(Mod_ScfPot.ncyc_mag % 2, 1);
-        if (ret) EXPECT_EQ(Mod_ScfPot.ncyc_ret % 4, 1);
+        if (ret) {
+            EXPECT_EQ(Mod_ScfPot.ncyc_ret % 4, 1);
+        }
     }
 }
 

@@ -163,9 +163,10 @@ TEST(ScfStageJob, OneElectronIonsAreDiracEnergies) {
         SCOPED_TRACE(v.head);
         ASSERT_EQ(j.count_with(v.head), 1);
         for (const auto& l : j.lines)
-            if (l.rfind(v.head, 0) == 0)
+            if (l.rfind(v.head, 0) == 0) {
                 EXPECT_NEAR(std::strtod(l.substr(l.find_last_of(' ')).c_str(), nullptr), v.want,
                             v.tol * v.want);
+            }
     }
     // The density cards of h1a: title, header, two series cards, rho five a card (the last
     // padded with zeros), 80 columns with the case tag and the sequence number.
@@ -187,7 +188,9 @@ TEST(ScfStageJob, OneElectronIonsAreDiracEnergies) {
     const std::size_t data_cards = static_cast<std::size_t>((n + 4) / 5);
     const std::string& last = file[first + 3 + data_cards];
     EXPECT_EQ(std::atoi(last.substr(76).c_str()), static_cast<int>(4 + data_cards));
-    if (n % 5 != 0) EXPECT_EQ(last.substr(14 * 4, 14), " 0.0000000E+00");
+    if (n % 5 != 0) {
+        EXPECT_EQ(last.substr(14 * 4, 14), " 0.0000000E+00");
+    }
 }
 
 TEST(ScfStageJob, MissingOrbitalIsACountedError) {
