@@ -1,7 +1,9 @@
 #pragma once
 // Shared accumulation step of the exchange builders: target column += h * kernel * partner
 // function, on the grid over the partner's points and in the series from position m.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "Prg_GenUtils/reversed_products.h"
@@ -48,6 +50,14 @@ inline void add_term(double* tgt, double* tser, double h, const double* kern, co
     if (h == 0.0) return;
     for (int n = 0; n < np; ++n) tgt[n] += h * kern[n] * f[n];
     for (int t = m < 1 ? 1 : m; t <= nser; ++t) tser[t - 1] += h * PC1111_S(kser, fser, t, m);
+}
+
+// to += from over the columns both hold: a Breit part's own store added into the total terms.
+inline void add_into(FArray<double, 2>& to, const FArray<double, 2>& from) {
+    double* t = to.data();
+    const double* f = from.data();
+    const std::size_t n = std::min(to.size(), from.size());
+    for (std::size_t i = 0; i < n; ++i) t[i] += f[i];
 }
 
 }  // namespace krv::scf_detail

@@ -140,16 +140,10 @@ void POBKRV(double xscale_breit, int norb) {
     origin_series.regul_mag = scf_control.lmag_opt;
     average_part(norb, xscale_breit);
     if (Mod_CofAng.cofbreit.allocated()) extra_part(xscale_breit);
-    auto add = [](FArray<double, 2>& to, const FArray<double, 2>& from) {
-        double* t = to.data();
-        const double* f = from.data();
-        const std::size_t n = std::min(to.size(), from.size());
-        for (std::size_t i = 0; i < n; ++i) t[i] += f[i];
-    };
-    add(s.axps, s.axpsm);
-    add(s.axqs, s.axqsm);
-    add(s.xps, s.xpsm);
-    add(s.xqs, s.xqsm);
+    scf_detail::add_into(s.axps, s.axpsm);
+    scf_detail::add_into(s.axqs, s.axqsm);
+    scf_detail::add_into(s.xps, s.xpsm);
+    scf_detail::add_into(s.xqs, s.xqsm);
     origin_series.regul_mag = false;
 }
 

@@ -242,16 +242,10 @@ void PORKRV(double xscale_breit, int norb) {
     PORKRV_ALOC(true);
     average_part(norb, xscale_breit);
     if (ca.cofret.allocated()) extra_part(xscale_breit);
-    auto add = [](FArray<double, 2>& to, const FArray<double, 2>& from) {
-        double* t = to.data();
-        const double* f = from.data();
-        const std::size_t n = std::min(to.size(), from.size());
-        for (std::size_t i = 0; i < n; ++i) t[i] += f[i];
-    };
-    add(s.axps, s.axpsr);
-    add(s.axqs, s.axqsr);
-    add(s.xps, s.xpsr);
-    add(s.xqs, s.xqsr);
+    scf_detail::add_into(s.axps, s.axpsr);
+    scf_detail::add_into(s.axqs, s.axqsr);
+    scf_detail::add_into(s.xps, s.xpsr);
+    scf_detail::add_into(s.xqs, s.xqsr);
 }
 
 }  // namespace krv
