@@ -104,11 +104,21 @@ bool JobDir::exists(const std::string& name) const { return fs::exists(dir_ / na
 RunResult JobDir::run() const { return run(RunOptions{}); }
 
 RunResult JobDir::run(const RunOptions& options) const {
-    const std::string exe = executable();
+    std::string exe = executable();
     const fs::path out_file = dir_ / ".stdout";
     const fs::path err_file = dir_ / ".stderr";
-    if (options.unprivileged)
+    if (options.unprivileged) {
         ::chmod(dir_.c_str(), 0777);
+        // The unprivileged user may not reach the build folder (a clone in a private folder):
+        // it runs a copy of the program kept in the job's own folder.
+        const fs::path copy = dir_ / ".krvzoq";
+        std::error_code ec;
+        fs::copy_file(exe, copy, fs::copy_options::overwrite_existing, ec);
+        if (!ec) {
+            ::chmod(copy.c_str(), 0755);
+            exe = copy.string();
+        }
+    }
     RunResult r;
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -151,6 +161,8 @@ RunResult JobDir::run(const RunOptions& options) const {
     std::error_code ec;
     fs::remove(out_file, ec);
     fs::remove(err_file, ec);
+    if (options.unprivileged)
+        fs::remove(dir_ / ".krvzoq", ec);
     return r;
 }
 
