@@ -54,14 +54,7 @@ void SDI1BH(int n, int kappa, int idiff, double& en, double gam, int& np) {
         double pm = 0.0, qm = 0.0;
         if (s.nodes_req != -1) {
             do {
-                s.mtp_mode = -s.mode_req;
-                s.mode_req = 0;
-                std::fill_n(P, npts, 0.0);
-                std::fill_n(Q, npts, 0.0);
-                S.ser_p.fill(0.0);
-                S.ser_q.fill(0.0);
-                if (!bound_energy(en)) return;
-                s.aener = alpha * en;
+                if (!start_node_pass(en, P, Q, npts)) return;
                 SDI1NM(R.p, R.q, R.v, S.ser_p, S.ser_q, S.ser_v, pm, qm, ainf, np, s.nodes_req);
                 const double pin = P[s.mtp - 1];
                 P[s.mtp - 1] = pm;
