@@ -145,6 +145,7 @@ inline double outward(double* P, double* Q, const double* sP, const double* sQ, 
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
 #include "Prg_KWRVZOQ/modules/nucleus_param.h"
 #include "Prg_KWRVZOQ/modules/solver_state.h"
+#include "Prg_KWRVZOQ/solvers/solvers.h"
 
 namespace krv::solver_detail {
 
@@ -161,6 +162,21 @@ inline bool bound_energy(double en) {
     if (solver_state.alpha * en < 0.0) return true;
     WR_ERD(false, true, "en", en, "Energy is practically zero");
     return false;
+}
+
+// Constants of the equation of a particle of reduced mass m, the potential as alpha v in q
+// (points 1..npoints) and the start energy checked against it (SATPOT).  False when SATPOT
+// gave up.
+inline bool start_solve(double m, int n, int kappa, double gam, double& en, int npoints) {
+    solver_state_t& s = solver_state;
+    Mod_RadMesh_t& R = Mod_RadMesh;
+    const double alpha = s.alpha;
+    s.twomc = 2.0 * m / alpha;
+    s.gam = gam;
+    s.vkappa = kappa;
+    for (int i = 1; i <= npoints; ++i) R.q(i) = R.v(i) / alpha;
+    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
+    return Mod_TracErr.nerr == 0;
 }
 
 // Set-up of one kernel call of a node search at energy en: the matching-point mode asked for,

@@ -207,12 +207,7 @@ void kg_solve(bool bh, int n, int kappa, double& en, double gam, int& np_out, do
     const int npts = grid_param.npts;
     const double alpha = s.alpha;
     const double m = nucleus_param.redm_ex;
-    s.twomc = 2.0 * m / alpha;
-    s.gam = gam;
-    s.vkappa = kappa;
-    for (int i = 1; i <= npts; ++i) R.q(i) = R.v(i) / alpha;
-    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
-    if (Mod_TracErr.nerr != 0) return;
+    if (!start_solve(m, n, kappa, gam, en, npts)) return;
     const double e_restart = en;
     if (bh && s.nodes_req % 2 == 0) s.p0 = -s.p0;
     const double tol = bh ? s.tol_e : 0.01 * s.tol_e;

@@ -27,15 +27,8 @@ void SDI1BH(int n, int kappa, int idiff, double& en, double gam, int& np) {
     Mod_TracErr.nerr = 0;
     double ainf = s.tol_e;  // first inward amplitude; rescaled by the matching anyway
 
-    const double m = particle_mass(idiff);
     const double alpha = s.alpha;
-    s.twomc = 2.0 * m / alpha;
-    s.gam = gam;
-    s.vkappa = kappa;
-
-    for (int i = 1; i <= npts; ++i) R.q(i) = R.v(i) / alpha;
-    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
-    if (Mod_TracErr.nerr != 0) return;
+    if (!start_solve(particle_mass(idiff), n, kappa, gam, en, npts)) return;
 
     s.p0 = 1.0;
     const double e_restart = en;
