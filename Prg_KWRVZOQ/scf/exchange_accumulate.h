@@ -12,6 +12,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
+#include "Prg_KWRVZOQ/modules/mod_scfpot.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
 
@@ -59,12 +60,23 @@ inline void add_term(double* tgt, double* tser, double h, const double* kern, co
     for (int t = m < 1 ? 1 : m; t <= nser; ++t) tser[t - 1] += h * PC1111_S(kser, fser, t, m);
 }
 
-// to += from over the columns both hold: a Breit part's own store added into the total terms.
+// to += from over the columns both hold.
 inline void add_into(FArray<double, 2>& to, const FArray<double, 2>& from) {
     double* t = to.data();
     const double* f = from.data();
     const std::size_t n = std::min(to.size(), from.size());
     for (std::size_t i = 0; i < n; ++i) t[i] += f[i];
+}
+
+// A Breit part's own stores (grid and series terms of the P and Q equations) added into the
+// total terms.
+inline void add_part(const FArray<double, 2>& xp, const FArray<double, 2>& xq,
+                     const FArray<double, 2>& axp, const FArray<double, 2>& axq) {
+    Mod_ScfPot_t& s = Mod_ScfPot;
+    add_into(s.axps, axp);
+    add_into(s.axqs, axq);
+    add_into(s.xps, xp);
+    add_into(s.xqs, xq);
 }
 
 // Entries first..last of a list with the adjacent entries of one key summed: body(r, sum) once a

@@ -127,10 +127,7 @@ void POBKRV(double xscale_breit, int norb) {
     origin_series.regul_mag = scf_control.lmag_opt;
     average_part(norb, xscale_breit);
     if (Mod_CofAng.cofbreit.allocated()) extra_part(xscale_breit);
-    scf_detail::add_into(s.axps, s.axpsm);
-    scf_detail::add_into(s.axqs, s.axqsm);
-    scf_detail::add_into(s.xps, s.xpsm);
-    scf_detail::add_into(s.xqs, s.xqsm);
+    add_part(s.xpsm, s.xqsm, s.axpsm, s.axqsm);
     origin_series.regul_mag = false;
 }
 

@@ -228,10 +228,7 @@ void PORKRV(double xscale_breit, int norb) {
     PORKRV_ALOC(true);
     average_part(norb, xscale_breit);
     if (ca.cofret.allocated()) extra_part(xscale_breit);
-    scf_detail::add_into(s.axps, s.axpsr);
-    scf_detail::add_into(s.axqs, s.axqsr);
-    scf_detail::add_into(s.xps, s.xpsr);
-    scf_detail::add_into(s.xqs, s.xqsr);
+    add_part(s.xpsr, s.xqsr, s.axpsr, s.axqsr);
 }
 
 }  // namespace krv
