@@ -16,6 +16,8 @@
 #include "Prg_KWRVZOQ/energy_expression/mixing_step.h"
 #include "Prg_KWRVZOQ/modules/alloc_checks.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
+#include "Prg_KWRVZOQ/modules/level_state.h"
+#include "Prg_KWRVZOQ/modules/mod_configparam.h"
 #include "Prg_KWRVZOQ/modules/mod_defspline.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
@@ -50,6 +52,7 @@ constexpr int kSplineCount = 60;
 constexpr int kSplineOrder = 11;
 constexpr int kSplineMargin = 4;
 constexpr int kSplineMethod = 5;
+constexpr int kEnerEal = 2;  // run_options.iener of the extended-average-level mode
 
 // What the steps keep across iterations (allocated once per call).
 struct IterationState {
@@ -441,6 +444,25 @@ void check_occupations() {
                    "configuration list");
 }
 
+// The mixing coefficients come from a diagonalisation at every mixing step.
+bool mixing_diagonalised() {
+    return scf_control.icmul == 0 && run_options.iener != kEnerEal && Mod_ConfigParam.nconf > 1;
+}
+
+// The mixing step again with the orbitals the last step has converged; returns the largest
+// change of a mixing coefficient.
+double remix(double thr_cw, double fac_cw, int ncw_read, int s, int ilev) {
+    const FArray<double, 1>& cw = level_state.cw;
+    const int nconf = Mod_ConfigParam.nconf;
+    std::vector<double> old(static_cast<std::size_t>(nconf));
+    for (int c = 1; c <= nconf; ++c) old[static_cast<std::size_t>(c - 1)] = cw(c);
+    HDIKRV(thr_cw, fac_cw, ncw_read, s - 1, scf_control.nbstep, ilev);
+    double d = 0.0;
+    for (int c = 1; c <= nconf; ++c)
+        d = std::max(d, std::abs(cw(c) - old[static_cast<std::size_t>(c - 1)]));
+    return d;
+}
+
 void spline_setup(IterationState& st) {
     st.nspl = kSplineCount;
     st.kspl = kSplineOrder;
@@ -521,6 +543,7 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
         CPUSECON(t0);
         st.nit = 0;
         bool stop = false;
+        bool remixing = false;  // the last step has converged once and repeats its mixing step
         for (;;) {
             // C1-C4
             status_from_options();
@@ -559,7 +582,7 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
             if (next == Next::StepEnd) break;
             // E
             if (st.nit > n * nvar) {
-                if (s == scf_control.nbstep) {
+                if (s == scf_control.nbstep && !remixing) {
                     WR_ERM(false, true, "too many iterations");
                     code = 3;
                     stop = true;
@@ -577,6 +600,22 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
                 continue;
             }
             if (largest_over_varied(2) > scf_control.DEmax) continue;
+            // The orbital energies of the tables belong to the mixing coefficients of the last
+            // solutions: the mixing step is repeated with the converged orbitals, and while it
+            // moves a coefficient by more than the threshold the iteration goes on with the new
+            // coefficients, as far as the step's solution limit leaves room for a whole
+            // iteration; the limit reached while it does so ends the step without the
+            // too-many-iterations condition.
+            if (mixing_diagonalised() && st.nit + nvar <= n * nvar) {
+                remixing = true;
+                const double dcw = remix(thr_cw, fac_cw, ncw_read, s, ilev);
+                if (t.nerr == 0) check_occupations();
+                if (t.nerr != 0) {
+                    stop = true;
+                    break;
+                }
+                if (dcw > step.thresh) continue;
+            }
             break;
         }
         if (stop) break;
