@@ -189,21 +189,22 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
 }
 
 TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
-    // Method 5 on the p orbitals alone (no constraints) and on every orbital (the 2s is kept
-    // orthogonal to the 1s by its constraint; without it the 2s fell onto the 1s, E = -190.41).
-    // The p orbitals agree to the grid solver's accuracy; with the s orbitals in the spline box the
-    // difference measured here is 4.3e-7 relative (E lies below ne0 by 5.6e-5).
+    // Method 5 on the p orbitals alone (no constraints), on the s orbitals alone and on every
+    // orbital (the 2s is kept orthogonal to the 1s by its constraint; without it the 2s fell
+    // onto the 1s, E = -190.41).  Measured: 3e-9 (s alone) and 3e-10 (every orbital) relative;
+    // an origin series without the odd powers of the point nucleus left 4.3e-7.
     const Job base("sp0", {ne0()});
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
-    ScfCase nmp = ne0("nmp");
+    ScfCase nmp = ne0("nmp"), nms = ne0("nms5");
     nmp.four_n = "n\nn\ny\n1s 1 1 :\n2s 1 1 :\n2p* 1 5 :\n2p 1 5 :\nend\nn";
+    nms.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\n2p* 1 1 :\n2p 1 1 :\nend\nn";
     struct Row {
         std::string tag;
         ScfCase deck;
         double tol;
     };
-    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nm5", ne_options("nm5", "5"), 5e-7}}) {
+    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nms5", nms, 1e-8}, {"nm5", ne_options("nm5", "5"), 1e-8}}) {
         SCOPED_TRACE(row.tag);
         const Job j(row.tag, {row.deck});
         ASSERT_EQ(j.status, 0) << j.listing;
@@ -221,6 +222,20 @@ TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
         }
         EXPECT_TRUE(seen);
     }
+}
+
+// He 1s^2 has no exchange term: in the spline box its equation is homogeneous, and the solution
+// is the lowest box state (the norm function has no root there).
+TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
+    ScfCase he5 = he0("he5");
+    he5.four_n = "n\nn\ny\n1s 1 5 :\nend\nn";
+    const Job j("he", {he0(), he5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has("No solution was found"));
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1], e[0], 1e-8 * std::abs(e[0]));
+    EXPECT_NEAR(e[1], -2.8618133, 2e-7);  // the Dirac-Fock value
 }
 
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
