@@ -371,6 +371,37 @@ TEST(ScfIterationJob, RefusedInputs) {
     EXPECT_NEAR(f.energies()[0], -7.4335333, 1e-6);
 }
 
+TEST(ScfIterationJob, SolverFailureEndsTheLevel) {
+    // Na+ starts from the converged Ne orbitals of run 1 with one energy step per solution
+    // (nsat_max = 1): the first 1s solution gives up.  The orbital is named, the level has no
+    // final mixing step and no tables, its run (nec = 2) is written with total energy 0, and the
+    // counted error ends the run (exit 1); in looping mode the pass fails (exit 3).
+    ScfCase ne1 = ne0("ne1"), na2 = ne0("na2");
+    ne1.mode = "0 1 0 1 :";
+    na2.z = "11";
+    na2.mode = "0 3 1 2 0 1 :";
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "one eigenstate");
+        na2.neigv = looping ? "0 all" : "1";
+        const Job j("sf", {ne1, na2});
+        EXPECT_EQ(j.status, looping ? 3 : 1) << j.listing;
+        const std::size_t fail = j.listing.find("\n For orbital      1s \n");
+        ASSERT_NE(fail, std::string::npos) << j.listing;
+        EXPECT_NE(j.listing.rfind(" Too many steps for adjusting the energy", fail), std::string::npos);
+        const std::string after = j.listing.substr(fail);
+        EXPECT_EQ(after.find("Total CPU Time for hdikrv"), std::string::npos);
+        EXPECT_EQ(after.find(" ETOT (a.u.)"), std::string::npos);
+        EXPECT_EQ(j.energies().size(), 1u);  // ne1's table only
+        EXPECT_NE(after.find(" Results are written as record #  2 on unit  9"), std::string::npos);
+        EXPECT_EQ(after.find(" STOP bypassed in krvzoq, to enable looping") != std::string::npos, looping);
+        // The run's last record is its total energy: 0 for the failed level.
+        const std::string f09 = j.dir.read("sf.f09");
+        ASSERT_GE(f09.size(), 16u);
+        const std::string tail = f09.substr(f09.size() - 16);
+        EXPECT_EQ(tail, std::string("\x08\0\0\0", 4) + std::string(8, '\0') + std::string("\x08\0\0\0", 4));
+    }
+}
+
 TEST(ScfIterationJob, TwoConfigurationBerylliumConverges) {
     // Be 1s2 2s2 + 1s2 2p2 (three jj CSFs of J = 0): the near-degeneracy pair of the n = 2 shell,
     // iterated from the Thomas-Fermi start with the default steps, beside its one-configuration
