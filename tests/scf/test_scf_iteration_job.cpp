@@ -189,21 +189,22 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
 }
 
 TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
-    // Method 5 on the p orbitals alone (no constraints) and on every orbital (the 2s is kept
-    // orthogonal to the 1s by its constraint; without it the 2s fell onto the 1s, E = -190.41).
-    // The p orbitals agree to the grid solver's accuracy; with the s orbitals in the spline box the
-    // difference measured here is 4.3e-7 relative (E lies below ne0 by 5.6e-5).
+    // Method 5 on the p orbitals alone (no constraints), on the s orbitals alone and on every
+    // orbital (the 2s is kept orthogonal to the 1s by its constraint; without it the 2s fell
+    // onto the 1s, E = -190.41).  Measured: 3e-9 (s alone) and 3e-10 (every orbital) relative;
+    // an origin series without the odd powers of the point nucleus left 4.3e-7.
     const Job base("sp0", {ne0()});
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
-    ScfCase nmp = ne0("nmp");
+    ScfCase nmp = ne0("nmp"), nms = ne0("nms5");
     nmp.four_n = "n\nn\ny\n1s 1 1 :\n2s 1 1 :\n2p* 1 5 :\n2p 1 5 :\nend\nn";
+    nms.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\n2p* 1 1 :\n2p 1 1 :\nend\nn";
     struct Row {
         std::string tag;
         ScfCase deck;
         double tol;
     };
-    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nm5", ne_options("nm5", "5"), 5e-7}}) {
+    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nms5", nms, 1e-8}, {"nm5", ne_options("nm5", "5"), 1e-8}}) {
         SCOPED_TRACE(row.tag);
         const Job j(row.tag, {row.deck});
         ASSERT_EQ(j.status, 0) << j.listing;
@@ -221,6 +222,20 @@ TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
         }
         EXPECT_TRUE(seen);
     }
+}
+
+// He 1s^2 has no exchange term: in the spline box its equation is homogeneous, and the solution
+// is the lowest box state (the norm function has no root there).
+TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
+    ScfCase he5 = he0("he5");
+    he5.four_n = "n\nn\ny\n1s 1 5 :\nend\nn";
+    const Job j("he", {he0(), he5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has("No solution was found"));
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1], e[0], 1e-8 * std::abs(e[0]));
+    EXPECT_NEAR(e[1], -2.8618133, 2e-7);  // the Dirac-Fock value
 }
 
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
@@ -375,6 +390,37 @@ TEST(ScfIterationJob, CorrelatedCarbonOrbitalEnergiesMatchTheLevel) {
     EXPECT_NEAR(etot[0].first, etot[0].second, 1e-7 * std::abs(etot[0].second));
     ASSERT_EQ(j.energies().size(), 1u);
     EXPECT_NEAR(j.energies()[0], etot[0].second, 1e-9);
+}
+
+TEST(ScfIterationJob, SolverFailureEndsTheLevel) {
+    // Na+ starts from the converged Ne orbitals of run 1 with one energy step per solution
+    // (nsat_max = 1): the first 1s solution gives up.  The orbital is named, the level has no
+    // final mixing step and no tables, its run (nec = 2) is written with total energy 0, and the
+    // counted error ends the run (exit 1); in looping mode the pass fails (exit 3).
+    ScfCase ne1 = ne0("ne1"), na2 = ne0("na2");
+    ne1.mode = "0 1 0 1 :";
+    na2.z = "11";
+    na2.mode = "0 3 1 2 0 1 :";
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "one eigenstate");
+        na2.neigv = looping ? "0 all" : "1";
+        const Job j("sf", {ne1, na2});
+        EXPECT_EQ(j.status, looping ? 3 : 1) << j.listing;
+        const std::size_t fail = j.listing.find("\n For orbital      1s \n");
+        ASSERT_NE(fail, std::string::npos) << j.listing;
+        EXPECT_NE(j.listing.rfind(" Too many steps for adjusting the energy", fail), std::string::npos);
+        const std::string after = j.listing.substr(fail);
+        EXPECT_EQ(after.find("Total CPU Time for hdikrv"), std::string::npos);
+        EXPECT_EQ(after.find(" ETOT (a.u.)"), std::string::npos);
+        EXPECT_EQ(j.energies().size(), 1u);  // ne1's table only
+        EXPECT_NE(after.find(" Results are written as record #  2 on unit  9"), std::string::npos);
+        EXPECT_EQ(after.find(" STOP bypassed in krvzoq, to enable looping") != std::string::npos, looping);
+        // The run's last record is its total energy: 0 for the failed level.
+        const std::string f09 = j.dir.read("sf.f09");
+        ASSERT_GE(f09.size(), 16u);
+        const std::string tail = f09.substr(f09.size() - 16);
+        EXPECT_EQ(tail, std::string("\x08\0\0\0", 4) + std::string(8, '\0') + std::string("\x08\0\0\0", 4));
+    }
 }
 
 TEST(ScfIterationJob, TwoConfigurationBerylliumConverges) {
