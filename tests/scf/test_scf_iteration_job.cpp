@@ -395,6 +395,27 @@ TEST(ScfIterationJob, RefusedInputs) {
     EXPECT_NEAR(f.energies()[0], -7.4335333, 1e-6);
 }
 
+TEST(ScfIterationJob, CorrelatedCarbonOrbitalEnergiesMatchTheLevel) {
+    // C 1s2 2s2 2p2 J = 0 with the double excitations of 2s 2p into 3s 3p 3d (the single ones
+    // left out), carbon-12 with its finite nucleus, default steps: every orbital varied, the
+    // n = 3 ones with their small occupations and the multipliers that tie them to 2s and 2p.
+    // At convergence the orbital-energy form of the total energy, sum q e - E(two-electron),
+    // is the level's energy: it holds only when every exchange term is the derivative of the
+    // energy expression and the orbital energies belong to the final mixing coefficients.
+    ScfCase c = ne0("cc3 C 1s2 2s2 2p2 with n = 3 correlation orbitals");
+    c.z = c.particles = "6";
+    c.nucleus = "n";
+    c.configs = "lists\n1s(2) 2s(2) 2p(2) :\nend\n2s 2p\nend\n3s 3p 3d\nend\nn\nn";
+    const Job j("cc", {c});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has(" **********  ")) << j.listing;
+    const auto etot = j.etot();
+    ASSERT_EQ(etot.size(), 1u);
+    EXPECT_NEAR(etot[0].first, etot[0].second, 1e-7 * std::abs(etot[0].second));
+    ASSERT_EQ(j.energies().size(), 1u);
+    EXPECT_NEAR(j.energies()[0], etot[0].second, 1e-9);
+}
+
 TEST(ScfIterationJob, SolverFailureEndsTheLevel) {
     // Na+ starts from the converged Ne orbitals of run 1 with one energy step per solution
     // (nsat_max = 1): the first 1s solution gives up.  The orbital is named, the level has no
