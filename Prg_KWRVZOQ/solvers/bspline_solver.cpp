@@ -29,6 +29,7 @@ namespace krv {
 namespace {
 
 constexpr int kDiagUnit = 77;  // unit of the two diagnostic files
+constexpr double kSeriesTail = 1e-12;  // last origin-series term relative to the sum: converged
 
 using fmt::ListLine;
 
@@ -147,13 +148,19 @@ void write_diagnostics(int n) {
 // The origin series of a solution near a point nucleus: r^gam sum_m c_m r^(m-1) in P and Q,
 // the series solution of the radial equation with the potential series ser_v (r v -> ser_v(1)
 // < 0) at energy e (hartree) and the sources sp_src, sq_src (entry m multiplies r^(gam+m-2), as
-// those of ep and eq), whose free amplitude is matched to the large component of the spline
-// solution cpsol, cqsol at r(1).  The two leading coefficients are tied,
-// (gam + kappa) p0 + ser_v(1) q0 = 0.
-void point_nucleus_series(const double* sp_src, const double* sq_src, double e, double gam,
-                            int kappa, int n, int k, FArray<double, 1>& serp,
-                            FArray<double, 1>& serq) {
+// those of ep and eq); the two leading coefficients are tied, (gam + kappa) p0 + ser_v(1) q0 = 0.
+// Its free amplitude is matched to the large component of the spline solution cpsol, cqsol at
+// the grid point returned.  That point is the first interior knot t(k+6): below it the spline
+// has a single polynomial piece beyond r(1) (the nuclear knots of a point nucleus all lie at
+// r(1)), which follows r^gam only roughly (for Z = 80 to 1e-4 in value and 3e-3 in slope,
+// which the energy on the grid does not forgive); the grid points below it take the series.
+// The point moves inwards, at worst to r(1), while the series is not converged there; it stays
+// below np.
+int point_nucleus_series(const double* sp_src, const double* sq_src, double e, double gam,
+                         int kappa, int n, int k, int np, FArray<double, 1>& serp,
+                         FArray<double, 1>& serq) {
     const Mod_defspline_t& S = Mod_defspline;
+    const FArray<double, 1>& r = Mod_RadMesh.r;
     const double alpha = solver_state.alpha;
     const double* a = origin_series.ser_v.data();
     const solver_detail::DiracEq eq{alpha * e, 2.0 / alpha, static_cast<double>(kappa), gam};
@@ -168,20 +175,27 @@ void point_nucleus_series(const double* sp_src, const double* sq_src, double e, 
     std::copy_n(sq_src, nser, pq);
     solver_detail::dirac_series(pp, pq, a, eq, 0.0, 0.0);
 
-    const double r1 = Mod_RadMesh.r(1);
-    auto sum = [r1](const double* c) {
+    auto sum = [](const double* c, double x) {
         double s = 0.0;
-        for (int m = nser; m >= 1; --m) s = s * r1 + c[m - 1];
+        for (int m = nser; m >= 1; --m) s = s * x + c[m - 1];
         return s;
     };
     const double* t = S.tknot.data();
-    const double g1 = std::pow(r1, gam);
-    const double amp = kappa < 0 ? (BVALUE(t, S.cpsol.data(), n, k, r1, 0) / g1 - sum(pp)) / sum(hp)
-                                 : (BVALUE(t, S.cqsol.data(), n, k, r1, 0) / g1 - sum(pq)) / sum(hq);
+    int mj = 1;
+    while (mj + 1 <= np - 1 && r(mj + 1) <= t[k + 5] * (1.0 + 1e-12)) ++mj;
+    auto converged = [&](const double* c, double x) {
+        return std::fabs(c[nser - 1] * std::pow(x, nser - 1)) <= kSeriesTail * std::fabs(sum(c, x));
+    };
+    while (mj > 1 && !(converged(hp, r(mj)) && converged(hq, r(mj)))) --mj;
+
+    const double x = r(mj), gx = std::pow(x, gam);
+    const double amp = kappa < 0 ? (BVALUE(t, S.cpsol.data(), n, k, x, 0) / gx - sum(pp, x)) / sum(hp, x)
+                                 : (BVALUE(t, S.cqsol.data(), n, k, x, 0) / gx - sum(pq, x)) / sum(hq, x);
     for (int m = 1; m <= nser; ++m) {
         serp(m) = amp * hp[m - 1] + pp[m - 1];
         serq(m) = amp * hq[m - 1] + pq[m - 1];
     }
+    return mj;
 }
 
 }  // namespace
@@ -467,9 +481,10 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     // (or the reverse), and two values of the solution fix their first terms.  A point nucleus
     // has both components start with r^gam and odd powers in both: there the series is the
     // series solution of the equation the expansion solves (potential, sources ep, eq and the
-    // multiplier terms of the constraints), matched to the solution at r(1).
+    // multiplier terms of the constraints), which also gives the first grid points.
     FArray<double, 1>& serp = OS.ser_p;
     FArray<double, 1>& serq = OS.ser_q;
+    int n_series = 0;  // grid points below this one take the origin series
     if (OS.ser_v(1) < 0.0) {
         double sp_src[nser], sq_src[nser];
         std::copy_n(OS.ser_ep.data(), nser, sp_src);
@@ -483,7 +498,7 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
                 sq_src[m] += lam * cs[nser + m - 1];
             }
         }
-        point_nucleus_series(sp_src, sq_src, e, gam, kappa, n, k, serp, serq);
+        n_series = point_nucleus_series(sp_src, sq_src, e, gam, kappa, n, k, np, serp, serq);
     } else {
         const double r1 = r(1), r3 = r(3);
         const double g1 = std::pow(r1, gam), g3 = std::pow(r3, gam);
@@ -527,6 +542,13 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
         q(np) = BVALUE(t, S.cqsol.data(), n, k, r(np), 0);
     }
     for (int i = np + 1; i <= npts; ++i) p(i) = q(i) = 0.0;
+    for (int i = 1; i < n_series; ++i) {
+        double f = 0.0, df = 0.0;
+        solver_detail::series_value(serp.data(), gam, r(i), f, df);
+        p(i) = f;
+        solver_detail::series_value(serq.data(), gam, r(i), f, df);
+        q(i) = f;
+    }
 
     // Norm on the grid and from the origin series.
     const int nuc = nucleus_param.nuc;

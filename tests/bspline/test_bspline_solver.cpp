@@ -109,6 +109,32 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // Grid index of the first interior knot t(k+6), above the nuclear knots at r(1).
+    static int first_knot_point() {
+        int i = 1;
+        while (Mod_RadMesh.r(i) < knots()[kK + 5] * (1.0 - 1e-12)) ++i;
+        return i;
+    }
+    // The origin series of the solution equals its spline from the first interior knot outwards
+    // (tolerance relative to the larger component).
+    static void expect_series_continues(double g, double tol) {
+        const int j = first_knot_point();
+        ASSERT_GT(j, 20);
+        const Mod_defspline_t& S = Mod_defspline;
+        for (int i = j; i <= j + 20; i += 5) {
+            const double x = Mod_RadMesh.r(i);
+            double sp = 0.0, sq = 0.0;
+            for (int m = nser; m >= 1; --m) {
+                sp = sp * x + origin_series.ser_p(m);
+                sq = sq * x + origin_series.ser_q(m);
+            }
+            const double p = BVALUE(knots(), S.cpsol.data(), kN, kK, x, 0);
+            const double q = BVALUE(knots(), S.cqsol.data(), kN, kK, x, 0);
+            const double big = std::max(std::fabs(p), std::fabs(q));
+            EXPECT_NEAR(sp * std::pow(x, g), p, tol * big) << i;
+            EXPECT_NEAR(sq * std::pow(x, g), q, tol * big) << i;
+        }
+    }
     // Norm of the work solution: grid part and part below r(1).
     static void norm_parts(int np, double& grid, double& origin) {
         SDIIN4A(grid, origin, Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q,
@@ -138,24 +164,11 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
         EXPECT_FALSE(listed(" **** Contribution"));
         EXPECT_EQ(Mod_ScfState.epslag(1), 7.0);
         EXPECT_EQ(S.epslag_spl(1, 2), 0.0);
-        // The origin series continues the spline solution below r(1): it equals the solution at
-        // r(1) and follows it over the first grid points (a series without the odd powers of a
-        // point nucleus is off by 1 % here).
+        // Below the first interior knot the grid points take the origin series, which continues
+        // the spline solution beyond it (a series without the odd powers of a point nucleus is
+        // off by 1 % near r(1)).
         const double g = kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha);
-        for (int i : {1, 2, 3, 5, 8}) {
-            const double x = Mod_RadMesh.r(i);
-            double sp = 0.0, sq = 0.0;
-            for (int m = nser; m >= 1; --m) {
-                sp = sp * x + origin_series.ser_p(m);
-                sq = sq * x + origin_series.ser_q(m);
-            }
-            const double big = std::max(std::fabs(Mod_RadMesh.p(i)), std::fabs(Mod_RadMesh.q(i)));
-            // the component matched at r(1) exactly (the large one: P for kappa < 0)
-            const double tp = (i == 1 && kappa < 0 ? 1e-13 : 1e-6) * big;
-            const double tq = (i == 1 && kappa > 0 ? 1e-13 : 1e-6) * big;
-            EXPECT_NEAR(sp * std::pow(x, g), Mod_RadMesh.p(i), tp) << i;
-            EXPECT_NEAR(sq * std::pow(x, g), Mod_RadMesh.q(i), tq) << i;
-        }
+        expect_series_continues(g, 1e-6);
     }
 }
 
@@ -182,6 +195,14 @@ TEST_F(Sdispl, PointNucleusOriginSeriesIsTheDiracOne) {
         for (int m = 1; m <= nser; ++m) {
             EXPECT_NEAR(sign * anorm * origin_series.ser_p(m) / cp(m), 1.0, 1e-7) << m;
             EXPECT_NEAR(sign * anorm * origin_series.ser_q(m) / cq(m), 1.0, 1e-7) << m;
+        }
+        // the grid points below the first interior knot (none for r(1) = 0.3, where ten terms
+        // do not converge) hold the closed-form solution
+        const Analytic p = dirac_1s_p(1.0), q = dirac_1s_q(1.0);
+        for (int i = 1; i < first_knot_point() && r1 < 0.1; ++i) {
+            const double x = Mod_RadMesh.r(i);
+            EXPECT_NEAR(sign * anorm * Mod_RadMesh.p(i) / p.value(x), 1.0, 1e-8) << i;
+            EXPECT_NEAR(sign * anorm * Mod_RadMesh.q(i) / q.value(x), 1.0, 1e-8) << i;
         }
         double grid = 0.0, origin = 0.0;
         norm_parts(kBox, grid, origin);
@@ -358,12 +379,7 @@ TEST_F(Sdispl, ConstrainedTwoSIsOrthogonalToTheOneS) {
     EXPECT_TRUE(matched);
     EXPECT_NE(Mod_ScfState.epslag(1), 0.0);
     // The origin series, sources and multiplier term included, continues the solution.
-    for (int i : {2, 3, 5, 8}) {
-        const double x = Mod_RadMesh.r(i);
-        double s = 0.0;
-        for (int m = nser; m >= 1; --m) s = s * x + origin_series.ser_p(m);
-        EXPECT_NEAR(s * std::pow(x, gam()) / Mod_RadMesh.p(i), 1.0, 3e-7) << i;
-    }
+    expect_series_continues(gam(), 3e-7);
     (void)mf;
 }
 

@@ -191,8 +191,9 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
 TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
     // Method 5 on the p orbitals alone (no constraints), on the s orbitals alone and on every
     // orbital (the 2s is kept orthogonal to the 1s by its constraint; without it the 2s fell
-    // onto the 1s, E = -190.41).  Measured: 3e-9 (s alone) and 3e-10 (every orbital) relative;
-    // an origin series without the odd powers of the point nucleus left 4.3e-7.
+    // onto the 1s, E = -190.41).  Measured: equal to the 11 printed digits with the s orbitals
+    // and with every orbital in the box; an origin series without the odd powers of the point
+    // nucleus left 4.3e-7 relative.
     const Job base("sp0", {ne0()});
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
@@ -236,6 +237,29 @@ TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
     ASSERT_EQ(e.size(), 2u);
     EXPECT_NEAR(e[1], e[0], 1e-8 * std::abs(e[0]));
     EXPECT_NEAR(e[1], -2.8618133, 2e-7);  // the Dirac-Fock value
+}
+
+// Z = 80, point nucleus (gam = 0.81 for s orbitals): below its first interior knot the spline
+// follows r^gam to 1e-4 only, and the grid points there take the origin series.  Hg^79+ 1s
+// against the closed-form Dirac energy, Hg^76+ 1s2 2s2 against the grid solvers (the spline
+// values on those points left 3e-7 relative).
+TEST(ScfIterationJob, SplineSolverAtAHeavyPointNucleus) {
+    ScfCase h1 = he0("h1"), h5 = he0("h5"), b0 = be0("b0"), b5 = be0("b5");
+    h1.z = h5.z = b0.z = b5.z = "80";
+    h1.particles = h5.particles = "1";
+    h1.configs = h5.configs = "given\n1s(1) :\nend";
+    h1.jj = h5.jj = "1 :";
+    h5.four_n = "n\nn\ny\n1s 1 5 :\nend\nn";
+    b5.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\nend\nn";
+    const Job j("hz", {h1, h5, b0, b5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 4u);
+    const double c = 137.03599911, za = 80.0 / c;
+    const double dirac = c * c * (std::sqrt(1.0 - za * za) - 1.0);  // -3532.19209334
+    EXPECT_NEAR(e[0] / dirac, 1.0, 1e-10);
+    EXPECT_NEAR(e[1] / dirac, 1.0, 1e-9);
+    EXPECT_NEAR(e[3] / e[2], 1.0, 1e-8);
 }
 
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
