@@ -105,10 +105,15 @@ void one_electron_side(int x, int y, double h) {
     Mod_ScfPot_t& s = Mod_ScfPot;
     Mod_RadMesh_t& m = Mod_RadMesh;
     const grid_param_t& g = grid_param;
-    const double alpha = solver_state.alpha, two_c = 2.0 / alpha;
+    const double alpha = solver_state.alpha;
+    const jjqnum_rec& qx = Mod_deforbit.jjqnum(x);
+    // The rest-mass term carries the particle's reduced mass, as in AMORDF and the solvers: the
+    // term is then the derivative of the one-electron energy the tables report.
+    const double mu = qx.kind != 0 ? nucleus_param.redm_ex : nucleus_param.redm_el;
+    const double two_c = 2.0 * mu / alpha;
     const wfpq_rec& w = Mod_OrbStore.wfpq(y);
     const int np = w.np;
-    const double kap = Mod_deforbit.jjqnum(x).kappa;
+    const double kap = qx.kappa;
     DERIVA(w.p, w.ap, w.gam, m.sp, m.r, m.drt, g.hmesh, np, g.maxuse, nser, -1, 0);
     DERIVA(w.q, w.aq, w.gam, m.sq, m.r, m.drt, g.hmesh, np, g.maxuse, nser, -1, 0);
     double* xp = s.xps.ptr(1, x);

@@ -22,12 +22,14 @@
 #include "Prg_KWRVZOQ/radial/orbital_store.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/solvers/bspline_basis.h"
+#include "Prg_KWRVZOQ/solvers/dirac_steps.h"
 
 namespace krv {
 
 namespace {
 
 constexpr int kDiagUnit = 77;  // unit of the two diagnostic files
+constexpr double kSeriesTail = 1e-12;  // last origin-series term relative to the sum: converged
 
 using fmt::ListLine;
 
@@ -143,6 +145,59 @@ void write_diagnostics(int n) {
     line(ListLine() << " Minimum Norm over range:" << S.ymin << " Minimu energy used:" << S.elow);
 }
 
+// The origin series of a solution near a point nucleus: r^gam sum_m c_m r^(m-1) in P and Q,
+// the series solution of the radial equation with the potential series ser_v (r v -> ser_v(1)
+// < 0) at energy e (hartree) and the sources sp_src, sq_src (entry m multiplies r^(gam+m-2), as
+// those of ep and eq); the two leading coefficients are tied, (gam + kappa) p0 + ser_v(1) q0 = 0.
+// Its free amplitude is matched to the large component of the spline solution cpsol, cqsol at
+// the grid point returned.  That point is the first interior knot t(k+6): below it the spline
+// has a single polynomial piece beyond r(1) (the nuclear knots of a point nucleus all lie at
+// r(1)), which follows r^gam only roughly (for Z = 80 to 1e-4 in value and 3e-3 in slope,
+// which the energy on the grid does not forgive); the grid points below it take the series.
+// The point moves inwards, at worst to r(1), while the series is not converged there; it stays
+// below np.
+int point_nucleus_series(const double* sp_src, const double* sq_src, double e, double gam,
+                         int kappa, int n, int k, int np, FArray<double, 1>& serp,
+                         FArray<double, 1>& serq) {
+    const Mod_defspline_t& S = Mod_defspline;
+    const FArray<double, 1>& r = Mod_RadMesh.r;
+    const double alpha = solver_state.alpha;
+    const double* a = origin_series.ser_v.data();
+    const solver_detail::DiracEq eq{alpha * e, 2.0 / alpha, static_cast<double>(kappa), gam};
+    // the larger of the two set to 1
+    const double p0 = kappa < 0 ? 1.0 : -a[0] / (gam + kappa);
+    const double q0 = kappa < 0 ? -(gam + kappa) / a[0] : 1.0;
+    double hp[nser], hq[nser], pp[nser], pq[nser];
+    std::fill_n(hp, nser, 0.0);
+    std::fill_n(hq, nser, 0.0);
+    solver_detail::dirac_series(hp, hq, a, eq, p0, q0);
+    std::copy_n(sp_src, nser, pp);
+    std::copy_n(sq_src, nser, pq);
+    solver_detail::dirac_series(pp, pq, a, eq, 0.0, 0.0);
+
+    auto sum = [](const double* c, double x) {
+        double s = 0.0;
+        for (int m = nser; m >= 1; --m) s = s * x + c[m - 1];
+        return s;
+    };
+    const double* t = S.tknot.data();
+    int mj = 1;
+    while (mj + 1 <= np - 1 && r(mj + 1) <= t[k + 5] * (1.0 + 1e-12)) ++mj;
+    auto converged = [&](const double* c, double x) {
+        return std::fabs(c[nser - 1] * std::pow(x, nser - 1)) <= kSeriesTail * std::fabs(sum(c, x));
+    };
+    while (mj > 1 && !(converged(hp, r(mj)) && converged(hq, r(mj)))) --mj;
+
+    const double x = r(mj), gx = std::pow(x, gam);
+    const double amp = kappa < 0 ? (BVALUE(t, S.cpsol.data(), n, k, x, 0) / gx - sum(pp, x)) / sum(hp, x)
+                                 : (BVALUE(t, S.cqsol.data(), n, k, x, 0) / gx - sum(pq, x)) / sum(hq, x);
+    for (int m = 1; m <= nser; ++m) {
+        serp(m) = amp * hp[m - 1] + pp[m - 1];
+        serq(m) = amp * hq[m - 1] + pq[m - 1];
+    }
+    return mj;
+}
+
 }  // namespace
 
 void select_spline_root(int iorb, double emin, int idebug, double& e, int& ir, int& jr) {
@@ -224,6 +279,8 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     // Orthogonality constraints: the orbitals coupled with pair code 5.
     S.alamda.fill(0.0);
     S.ilamda = 0;
+    // Origin series of each constraint orbital, P then Q: its multiplier term is a source.
+    std::vector<double> con_series(static_cast<std::size_t>(2 * nser * mxover), 0.0);
     std::vector<double> bp(static_cast<std::size_t>(n)), bq(static_cast<std::size_t>(n));
     for (int j = 1; j <= norb; ++j) {
         if (j == iorb)
@@ -239,6 +296,8 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
         int npj = 0;
         double gamj = 0.0;
         WA1RDF(M.hp, OS.ser_hp, M.hq, OS.ser_hq, npj, gamj, j);
+        std::copy_n(OS.ser_hp.data(), nser, &con_series[static_cast<std::size_t>(2 * nser * (S.ilamda - 1))]);
+        std::copy_n(OS.ser_hq.data(), nser, &con_series[static_cast<std::size_t>(2 * nser * (S.ilamda - 1) + nser)]);
         PROSPL(M.hp.data(), OS.ser_hp.data(), gam, npj, bp.data(), t, r.data(), n, k);
         PROSPL(M.hq.data(), OS.ser_hq.data(), gam, npj, bq.data(), t, r.data(), n, k);
         solve_overlap(n, bp, bq, S.cpcon.ptr(S.ilamda, 1), S.cqcon.ptr(S.ilamda, 1), mxover);
@@ -297,6 +356,12 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
 
     const int isingle = solver_state.isingle;
     const int ngap = S.mbound - n;
+    // Without exchange terms (He 1s^2, a step without exchange) the equation is homogeneous:
+    // the norm of the expansion vanishes away from the eigenvalues and no energy gives norm 1.
+    // Its solution is the box state of the orbital's node count, n - l - 1 nodes.
+    bool homogeneous = isingle != 2;
+    for (int m = S.ni; m <= S.nf && homogeneous; ++m) homogeneous = S.over(m) == 0.0;
+    const int l = kappa > 0 ? kappa : -kappa - 1;
     if (isingle != 2) {
         FNDNOR(S.eroot.data(), S.iroot.data(), S.mbound, S.rnorm.data(), S.elow, S.ymin);
         // Multipliers of exactly each root.
@@ -319,7 +384,6 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     // admissible root keeps the sign of p0.  Counting nodes, (-1)^(n-l-1), would hold only for
     // orbitals that are positive at large r, and rejects the 2s of a closed shell.
     const int jsig = p0 < 0.0 ? -1 : 1;
-    (void)nq;
 
     double e = 0.0;
     int ir = -1, jr = -1;
@@ -331,6 +395,16 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
             // are in the expansion (eps(1) would be the deepest of those, near -2c^2).
             S.cmix(n + 1) = 1.0;
             e = ev(n + 1);
+        } else if (homogeneous) {
+            const int m = n + nq - l;
+            if (nq <= l || m > S.mbound) {
+                write_diagnostics(n);
+                WR_ERO(true, true, iorb,
+                       " No solution was found,  plot the Norm(E) using sdispl.txt or sdispl.ma");
+                return;
+            }
+            S.cmix(m) = 1.0;
+            e = ev(m);
         } else {
             select_spline_root(iorb, emin, idebug, e, ir, jr);
             if (idebug > 0)
@@ -385,6 +459,16 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
             line(ListLine() << " sdispl fp1=" << fp1);
             line(ListLine() << " in sdispl islope,jsig=" << pass << islope << jsig);
         }
+        if (homogeneous) {
+            // An eigenvector's phase is free: take the orbital's.
+            if (jsig * fp1 < 0.0)
+                for (int i = 1; i <= n; ++i) {
+                    S.cpsol(i) = -S.cpsol(i);
+                    S.cqsol(i) = -S.cqsol(i);
+                }
+            islope = 1;
+            break;
+        }
         if (pass == 1 && isingle != 1 && (isingle != 0 || islope == -1)) {
             emin = e;
             continue;
@@ -393,11 +477,29 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
     }
     en = e;
 
-    // Origin series: r^gam (a + b r^2) in the component that starts with r^gam, r^gam (a r + b r^3)
-    // in the other, matching the solution at r(1) and r(3).
+    // Origin series.  Inside an extended nucleus P / r^gam and Q / r^gam are even and odd in r
+    // (or the reverse), and two values of the solution fix their first terms.  A point nucleus
+    // has both components start with r^gam and odd powers in both: there the series is the
+    // series solution of the equation the expansion solves (potential, sources ep, eq and the
+    // multiplier terms of the constraints), which also gives the first grid points.
     FArray<double, 1>& serp = OS.ser_p;
     FArray<double, 1>& serq = OS.ser_q;
-    {
+    int n_series = 0;  // grid points below this one take the origin series
+    if (OS.ser_v(1) < 0.0) {
+        double sp_src[nser], sq_src[nser];
+        std::copy_n(OS.ser_ep.data(), nser, sp_src);
+        std::copy_n(OS.ser_eq.data(), nser, sq_src);
+        for (int mu = 1; mu <= nl && isingle != 2 && ir > 0; ++mu) {
+            // orbital entry m multiplies r^(gam+m-1), source entry m+1 the same power
+            const double lam = S.alamda(ir, mu, jr);
+            const double* cs = &con_series[static_cast<std::size_t>(2 * nser * (mu - 1))];
+            for (int m = 1; m < nser; ++m) {
+                sp_src[m] += lam * cs[m - 1];
+                sq_src[m] += lam * cs[nser + m - 1];
+            }
+        }
+        n_series = point_nucleus_series(sp_src, sq_src, e, gam, kappa, n, k, np, serp, serq);
+    } else {
         const double r1 = r(1), r3 = r(3);
         const double g1 = std::pow(r1, gam), g3 = std::pow(r3, gam);
         const double p1 = BVALUE(t, S.cpsol.data(), n, k, r1, 0) / g1;
@@ -418,11 +520,11 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
             serp(2) = ((p1 / r1) * r3 * r3 - (p3 / r3) * r1 * r1) / d;
             serp(4) = (p3 / r3 - p1 / r1) / d;
         }
-        if (serp(1) * p0 < 0.0)
-            listing(" **** Warning: p slope is changing sign in sdispl");
-        if (serq(1) * q0 < 0.0)
-            listing(" **** Warning: q slope is changing sign in sdispl");
     }
+    if (serp(1) * p0 < 0.0)
+        listing(" **** Warning: p slope is changing sign in sdispl");
+    if (serq(1) * q0 < 0.0)
+        listing(" **** Warning: q slope is changing sign in sdispl");
 
     // Grid values.  At the box edge the last B-spline is 1 while BVALUE gives 0 there; a
     // solution that ends inside the box takes BVALUE at its last point too.
@@ -440,6 +542,13 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
         q(np) = BVALUE(t, S.cqsol.data(), n, k, r(np), 0);
     }
     for (int i = np + 1; i <= npts; ++i) p(i) = q(i) = 0.0;
+    for (int i = 1; i < n_series; ++i) {
+        double f = 0.0, df = 0.0;
+        solver_detail::series_value(serp.data(), gam, r(i), f, df);
+        p(i) = f;
+        solver_detail::series_value(serq.data(), gam, r(i), f, df);
+        q(i) = f;
+    }
 
     // Norm on the grid and from the origin series.
     const int nuc = nucleus_param.nuc;
@@ -515,7 +624,8 @@ void SDISPL(double& en, double gam, double p0, double q0, int nq, int kappa, int
             const int j = S.jconstr(mu);
             const int a = std::max(iorb, j), b = std::min(iorb, j);
             const int idx = (a - 1) * (a - 2) / 2 + b;
-            const double lam = islope * S.alamda(ir, mu, jr) / (alpha * Mod_OrbStore.wfpq(j).occup);
+            const double lam =
+                homogeneous ? 0.0 : islope * S.alamda(ir, mu, jr) / (alpha * Mod_OrbStore.wfpq(j).occup);
             Mod_ScfState.epslag(idx) = lam;
             S.epslag_spl(iorb, j) = lam;
             if (idebug > 0)

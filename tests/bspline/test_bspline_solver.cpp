@@ -109,6 +109,32 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // Grid index of the first interior knot t(k+6), above the nuclear knots at r(1).
+    static int first_knot_point() {
+        int i = 1;
+        while (Mod_RadMesh.r(i) < knots()[kK + 5] * (1.0 - 1e-12)) ++i;
+        return i;
+    }
+    // The origin series of the solution equals its spline from the first interior knot outwards
+    // (tolerance relative to the larger component).
+    static void expect_series_continues(double g, double tol) {
+        const int j = first_knot_point();
+        ASSERT_GT(j, 20);
+        const Mod_defspline_t& S = Mod_defspline;
+        for (int i = j; i <= j + 20; i += 5) {
+            const double x = Mod_RadMesh.r(i);
+            double sp = 0.0, sq = 0.0;
+            for (int m = nser; m >= 1; --m) {
+                sp = sp * x + origin_series.ser_p(m);
+                sq = sq * x + origin_series.ser_q(m);
+            }
+            const double p = BVALUE(knots(), S.cpsol.data(), kN, kK, x, 0);
+            const double q = BVALUE(knots(), S.cqsol.data(), kN, kK, x, 0);
+            const double big = std::max(std::fabs(p), std::fabs(q));
+            EXPECT_NEAR(sp * std::pow(x, g), p, tol * big) << i;
+            EXPECT_NEAR(sq * std::pow(x, g), q, tol * big) << i;
+        }
+    }
     // Norm of the work solution: grid part and part below r(1).
     static void norm_parts(int np, double& grid, double& origin) {
         SDIIN4A(grid, origin, Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q,
@@ -138,22 +164,58 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
         EXPECT_FALSE(listed(" **** Contribution"));
         EXPECT_EQ(Mod_ScfState.epslag(1), 7.0);
         EXPECT_EQ(S.epslag_spl(1, 2), 0.0);
-        // The origin series has the two terms of the component that starts with r^gam and the
-        // two odd ones of the other.
-        const FArray<double, 1>& big = kappa < 0 ? origin_series.ser_p : origin_series.ser_q;
-        const FArray<double, 1>& small = kappa < 0 ? origin_series.ser_q : origin_series.ser_p;
+        // Below the first interior knot the grid points take the origin series, which continues
+        // the spline solution beyond it (a series without the odd powers of a point nucleus is
+        // off by 1 % near r(1)).
+        const double g = kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha);
+        expect_series_continues(g, 1e-6);
+    }
+}
+
+// The origin series of the 1s of a point nucleus is the closed-form one: P, Q = A r^gam e^(-r)
+// (sqrt(1 + gam), -sqrt(1 - gam)).  A first grid point far out, r(1) = 0.3, puts 3.6 % of the
+// norm below r(1), which the series holds without a correction.
+TEST_F(Sdispl, PointNucleusOriginSeriesIsTheDiracOne) {
+    for (double r1 : {0.01, 0.3}) {
+        SCOPED_TRACE(r1);
+        fresh_listing();
+        point_grid(1.0, r1, 0.05);
+        coulomb(1.0);
+        MKGRID(kN, kK, kBox, knots());
+        INISPL(knots(), kN, kK);
+        solver_state.isingle = 2;
+        double anorm = 0.0;
+        solve(1, 1, -1, anorm);
+        ASSERT_EQ(Mod_TracErr.nerr, 0);
+        EXPECT_FALSE(listed(" **** Contribution"));
+        const double sign = Mod_RadMesh.p(1) > 0.0 ? 1.0 : -1.0;
+        FArray<double, 1> cp(nser), cq(nser);
+        dirac_1s_p(1.0).series(cp);
+        dirac_1s_q(1.0).series(cq);
         for (int m = 1; m <= nser; ++m) {
-            EXPECT_EQ(big(m) != 0.0, m == 1 || m == 3) << m;
-            EXPECT_EQ(small(m) != 0.0, m == 2 || m == 4) << m;
+            EXPECT_NEAR(sign * anorm * origin_series.ser_p(m) / cp(m), 1.0, 1e-7) << m;
+            EXPECT_NEAR(sign * anorm * origin_series.ser_q(m) / cq(m), 1.0, 1e-7) << m;
         }
-        // At r(1) and r(3) the series reproduces the spline solution.
-        for (int i : {1, 3}) {
+        // the grid points below the first interior knot (none for r(1) = 0.3, where ten terms
+        // do not converge) hold the closed-form solution
+        const Analytic p = dirac_1s_p(1.0), q = dirac_1s_q(1.0);
+        for (int i = 1; i < first_knot_point() && r1 < 0.1; ++i) {
             const double x = Mod_RadMesh.r(i);
-            double s = 0.0;
-            for (int m = nser; m >= 1; --m) s = s * x + origin_series.ser_p(m);
-            EXPECT_NEAR(s * std::pow(x, kappa < 0 ? gam() : std::sqrt(1.0 - solver_state.alpha * solver_state.alpha)),
-                        Mod_RadMesh.p(i), 1e-12 * std::fabs(Mod_RadMesh.p(i)));
+            EXPECT_NEAR(sign * anorm * Mod_RadMesh.p(i) / p.value(x), 1.0, 1e-8) << i;
+            EXPECT_NEAR(sign * anorm * Mod_RadMesh.q(i) / q.value(x), 1.0, 1e-8) << i;
         }
+        double grid = 0.0, origin = 0.0;
+        norm_parts(kBox, grid, origin);
+        EXPECT_NEAR(grid + origin, 1.0, 1e-10);
+        // norm below r(1): the regularised incomplete gamma function P(2 gam + 1, 2 r(1))
+        const double a = 2.0 * gam() + 1.0, x = 2.0 * Mod_RadMesh.r(1);
+        double term = 1.0 / std::tgamma(a + 1.0), inc = 0.0;
+        for (int j = 0; j < 60; ++j) {
+            inc += term;
+            term *= x / (a + j + 1.0);
+        }
+        inc *= std::pow(x, a) * std::exp(-x);
+        EXPECT_NEAR(anorm * anorm * origin / inc, 1.0, 1e-7);
     }
 }
 
@@ -234,24 +296,40 @@ TEST_F(Sdispl, ManufacturedOneS) {
     EXPECT_LT(S.eroot(1, 1), S.spl_eig(kN + 1));
 }
 
-// A first grid point far out (r(1) = 0.3): the two-term origin series misses the norm inside
-// r(1), and the inner part is rescaled to make the norm 1.
+// An extended nucleus: the two-term origin series of a uniform sphere of radius 1 bohr fixed by
+// the solution at r(1) = 0.3 and r(3) misses part of the norm inside r(1), which is rescaled to
+// make the norm 1.
 TEST_F(Sdispl, InnerNormCorrection) {
     point_grid(1.0, 0.3, 0.05);
-    coulomb(1.0);
+    // v = -alpha (3 - r^2) / 2 inside r = 1, -alpha / r outside; r v = -alpha (3 r - r^3) / 2.
+    const double a = solver_state.alpha;
+    for (int i = 1; i <= grid_param.npts; ++i) {
+        const double x = Mod_RadMesh.r(i);
+        Mod_RadMesh.v(i) = x < 1.0 ? -a * (3.0 - x * x) / 2.0 : -a / x;
+    }
+    origin_series.ser_v.fill(0.0);
+    origin_series.ser_v(2) = -1.5 * a;
+    origin_series.ser_v(4) = 0.5 * a;
     MKGRID(kN, kK, kBox, knots());
     INISPL(knots(), kN, kK);
     solver_state.isingle = 2;
-    double anorm = 0.0;
-    solve(1, 1, -1, anorm);
+    double anorm = 0.0, en = 0.0;
+    SDISPL(en, 1.0, 1.0, -1.0, 1, -1, 1, anorm, kBox, kK, kN, 2);
     ASSERT_EQ(Mod_TracErr.nerr, 0);
     EXPECT_TRUE(listed(" **** Contribution from r(1) to infty <= 1: "));
     EXPECT_TRUE(listed(" **** Contribution from 0 to r(1):          "));
     EXPECT_TRUE(listed(" **** Renormalisation factor: "));
     EXPECT_TRUE(listed(" Norm over the spline is:"));
     EXPECT_FALSE(listed("Norm at root:"));  // no roots were searched in this call
+    // P / r and Q / r: even and odd two-term series
+    for (int m = 1; m <= nser; ++m) {
+        EXPECT_EQ(origin_series.ser_p(m) != 0.0, m == 1 || m == 3) << m;
+        EXPECT_EQ(origin_series.ser_q(m) != 0.0, m == 2 || m == 4) << m;
+    }
     double grid = 0.0, origin = 0.0;
-    norm_parts(kBox, grid, origin);
+    SDIIN4A(grid, origin, Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q,
+            Mod_RadMesh.p, origin_series.ser_p, Mod_RadMesh.q, origin_series.ser_q, 1.0, 1.0, kBox,
+            kBox, 0, nucleus_param.nuc);
     EXPECT_NEAR(grid + origin, 1.0, 1e-12);
     EXPECT_NEAR(anorm, 1.0, 1e-12);
 }
@@ -300,6 +378,8 @@ TEST_F(Sdispl, ConstrainedTwoSIsOrthogonalToTheOneS) {
                                          1e-14 * std::fabs(Mod_ScfState.epslag(1));
     EXPECT_TRUE(matched);
     EXPECT_NE(Mod_ScfState.epslag(1), 0.0);
+    // The origin series, sources and multiplier term included, continues the solution.
+    expect_series_continues(gam(), 3e-7);
     (void)mf;
 }
 
@@ -314,12 +394,38 @@ TEST_F(Sdispl, ElevenConstraintsAreRefused) {
     EXPECT_TRUE(listed(" ilamda greater than dimension of array (mxover)"));
 }
 
-// Without sources there is no norm-1 energy: the two files for plotting the norm, the root
-// table on the listing, and the fatal report.
+// Without sources (no exchange terms, He 1s^2) the norm of the expansion vanishes away from the
+// eigenvalues: the solution is the box state with the orbital's node count, in the phase of
+// the previous orbital, with zero multipliers.
+TEST_F(Sdispl, WithoutSourcesTheBoxStateOfTheNodeCount) {
+    dirac_1s(2, 1.0);
+    Mod_OrbStore.wfpq(2).occup = 2.0;
+    Mod_ScfState.lagcode(1, 2) = 5;  // a constraint does not change it
+    struct Case {
+        int nq, kappa, m;  // m: spectrum index above the negative-energy states
+    } const cases[] = {{1, -1, 1}, {2, -1, 2}, {3, -1, 3}, {2, 1, 1}, {3, -2, 2}};
+    for (const Case& cs : cases)
+        for (double p0 : {1.0, -1.0}) {
+            SCOPED_TRACE(cs.nq * 100 + cs.kappa * 10 + static_cast<int>(p0));
+            const double g = std::sqrt(cs.kappa * cs.kappa - solver_state.alpha * solver_state.alpha);
+            double en = 0.0, anorm = 0.0;
+            SDISPL(en, g, p0, p0, cs.nq, cs.kappa, 1, anorm, kBox, kK, kN, 2);
+            ASSERT_EQ(Mod_TracErr.nerr, 0);
+            EXPECT_EQ(en, Mod_defspline.spl_eig(kN + cs.m));
+            EXPECT_NEAR(en / dirac_energy(cs.nq, cs.kappa, 1.0), 1.0, 3e-9);
+            EXPECT_NEAR(anorm, 1.0, 1e-7);
+            EXPECT_GT(p0 * BVALUE(knots(), Mod_defspline.cpsol.data(), kN, kK, Mod_RadMesh.r(5), 0), 0.0);
+            EXPECT_EQ(Mod_ScfState.epslag(1), 0.0);
+        }
+    EXPECT_FALSE(listed(" not enough solutions"));
+}
+
+// An orbital above every bound state of the box has no solution: the two files for plotting
+// the norm, the root table on the listing, and the fatal report.
 TEST_F(Sdispl, NoRootWritesTheDiagnosticFiles) {
     JobDir job;
     double anorm = 0.0;
-    const int status = job.run_here([&] { return stop_status([&] { solve(1, 1, -1, anorm); }); });
+    const int status = job.run_here([&] { return stop_status([&] { solve(1, 40, -1, anorm); }); });
     EXPECT_EQ(status, kExitFatal);
     const std::vector<std::string> ma = lines(job.read("sdispl.ma"));
     ASSERT_EQ(ma.size(), 3u + 60u + 60u + 2u + 7u);

@@ -101,6 +101,7 @@ TEST_F(CoulombExchange, ExtraEntriesFollowTheirEnergy) {
     struct Case {
         const char* name;
         std::vector<cofcoul_rec> rk, oei;
+        double redm = 1.0;  // the electron's reduced mass (a finite nuclear mass)
     };
     const std::vector<Case> cases = {
         {"four orbitals", {entry(0.3, 1, 2, 3, 3, 0)}, {}},
@@ -115,9 +116,15 @@ TEST_F(CoulombExchange, ExtraEntriesFollowTheirEnergy) {
          {}},
         {"one-electron entries", {}, {entry(0.3, 1, 2, 1, 2, -99), entry(-0.1, 2, 2, 2, 2, -99)}},
         {"both kinds", {entry(0.3, 1, 2, 3, 3, 0)}, {entry(0.3, 1, 3, 1, 3, -99)}},
+        // The rest-mass term of the one-electron operator carries the reduced mass, as in the
+        // one-electron integral and the solvers (a carbon-12 nucleus here).
+        {"one-electron entries, finite nuclear mass", {},
+         {entry(0.3, 1, 2, 1, 2, -99), entry(-0.1, 2, 2, 2, 2, -99), entry(0.2, 5, 6, 5, 6, -99)},
+         0.9999542827},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        nucleus_param.redm_el = c.redm;
         coulomb_list(c.rk, c.oei);
         build();
         double e2 = 0.0, e1 = 0.0;

@@ -189,21 +189,23 @@ TEST(ScfIterationJob, SolutionMethodsAgree) {
 }
 
 TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
-    // Method 5 on the p orbitals alone (no constraints) and on every orbital (the 2s is kept
-    // orthogonal to the 1s by its constraint; without it the 2s fell onto the 1s, E = -190.41).
-    // The p orbitals agree to the grid solver's accuracy; with the s orbitals in the spline box the
-    // difference measured here is 4.3e-7 relative (E lies below ne0 by 5.6e-5).
+    // Method 5 on the p orbitals alone (no constraints), on the s orbitals alone and on every
+    // orbital (the 2s is kept orthogonal to the 1s by its constraint; without it the 2s fell
+    // onto the 1s, E = -190.41).  Measured: equal to the 11 printed digits with the s orbitals
+    // and with every orbital in the box; an origin series without the odd powers of the point
+    // nucleus left 4.3e-7 relative.
     const Job base("sp0", {ne0()});
     ASSERT_EQ(base.status, 0);
     const double e0 = base.energies().at(0);
-    ScfCase nmp = ne0("nmp");
+    ScfCase nmp = ne0("nmp"), nms = ne0("nms5");
     nmp.four_n = "n\nn\ny\n1s 1 1 :\n2s 1 1 :\n2p* 1 5 :\n2p 1 5 :\nend\nn";
+    nms.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\n2p* 1 1 :\n2p 1 1 :\nend\nn";
     struct Row {
         std::string tag;
         ScfCase deck;
         double tol;
     };
-    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nm5", ne_options("nm5", "5"), 5e-7}}) {
+    for (const Row& row : std::vector<Row>{{"nmp", nmp, 1e-8}, {"nms5", nms, 1e-8}, {"nm5", ne_options("nm5", "5"), 1e-8}}) {
         SCOPED_TRACE(row.tag);
         const Job j(row.tag, {row.deck});
         ASSERT_EQ(j.status, 0) << j.listing;
@@ -221,6 +223,43 @@ TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
         }
         EXPECT_TRUE(seen);
     }
+}
+
+// He 1s^2 has no exchange term: in the spline box its equation is homogeneous, and the solution
+// is the lowest box state (the norm function has no root there).
+TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
+    ScfCase he5 = he0("he5");
+    he5.four_n = "n\nn\ny\n1s 1 5 :\nend\nn";
+    const Job j("he", {he0(), he5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has("No solution was found"));
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1], e[0], 1e-8 * std::abs(e[0]));
+    EXPECT_NEAR(e[1], -2.8618133, 2e-7);  // the Dirac-Fock value
+}
+
+// Z = 80, point nucleus (gam = 0.81 for s orbitals): below its first interior knot the spline
+// follows r^gam to 1e-4 only, and the grid points there take the origin series.  Hg^79+ 1s
+// against the closed-form Dirac energy, Hg^76+ 1s2 2s2 against the grid solvers (the spline
+// values on those points left 3e-7 relative).
+TEST(ScfIterationJob, SplineSolverAtAHeavyPointNucleus) {
+    ScfCase h1 = he0("h1"), h5 = he0("h5"), b0 = be0("b0"), b5 = be0("b5");
+    h1.z = h5.z = b0.z = b5.z = "80";
+    h1.particles = h5.particles = "1";
+    h1.configs = h5.configs = "given\n1s(1) :\nend";
+    h1.jj = h5.jj = "1 :";
+    h5.four_n = "n\nn\ny\n1s 1 5 :\nend\nn";
+    b5.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\nend\nn";
+    const Job j("hz", {h1, h5, b0, b5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 4u);
+    const double c = 137.03599911, za = 80.0 / c;
+    const double dirac = c * c * (std::sqrt(1.0 - za * za) - 1.0);  // -3532.19209334
+    EXPECT_NEAR(e[0] / dirac, 1.0, 1e-10);
+    EXPECT_NEAR(e[1] / dirac, 1.0, 1e-9);
+    EXPECT_NEAR(e[3] / e[2], 1.0, 1e-8);
 }
 
 TEST(ScfIterationJob, RestartFromTheWrittenRunAndLoopingReplay) {
@@ -354,6 +393,58 @@ TEST(ScfIterationJob, RefusedInputs) {
     EXPECT_FALSE(f.has("NaN"));
     ASSERT_EQ(f.energies().size(), 1u);
     EXPECT_NEAR(f.energies()[0], -7.4335333, 1e-6);
+}
+
+TEST(ScfIterationJob, CorrelatedCarbonOrbitalEnergiesMatchTheLevel) {
+    // C 1s2 2s2 2p2 J = 0 with the double excitations of 2s 2p into 3s 3p 3d (the single ones
+    // left out), carbon-12 with its finite nucleus, default steps: every orbital varied, the
+    // n = 3 ones with their small occupations and the multipliers that tie them to 2s and 2p.
+    // At convergence the orbital-energy form of the total energy, sum q e - E(two-electron),
+    // is the level's energy: it holds only when every exchange term is the derivative of the
+    // energy expression and the orbital energies belong to the final mixing coefficients.
+    ScfCase c = ne0("cc3 C 1s2 2s2 2p2 with n = 3 correlation orbitals");
+    c.z = c.particles = "6";
+    c.nucleus = "n";
+    c.configs = "lists\n1s(2) 2s(2) 2p(2) :\nend\n2s 2p\nend\n3s 3p 3d\nend\nn\nn";
+    const Job j("cc", {c});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    EXPECT_FALSE(j.has(" **********  ")) << j.listing;
+    const auto etot = j.etot();
+    ASSERT_EQ(etot.size(), 1u);
+    EXPECT_NEAR(etot[0].first, etot[0].second, 1e-7 * std::abs(etot[0].second));
+    ASSERT_EQ(j.energies().size(), 1u);
+    EXPECT_NEAR(j.energies()[0], etot[0].second, 1e-9);
+}
+
+TEST(ScfIterationJob, SolverFailureEndsTheLevel) {
+    // Na+ starts from the converged Ne orbitals of run 1 with one energy step per solution
+    // (nsat_max = 1): the first 1s solution gives up.  The orbital is named, the level has no
+    // final mixing step and no tables, its run (nec = 2) is written with total energy 0, and the
+    // counted error ends the run (exit 1); in looping mode the pass fails (exit 3).
+    ScfCase ne1 = ne0("ne1"), na2 = ne0("na2");
+    ne1.mode = "0 1 0 1 :";
+    na2.z = "11";
+    na2.mode = "0 3 1 2 0 1 :";
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "one eigenstate");
+        na2.neigv = looping ? "0 all" : "1";
+        const Job j("sf", {ne1, na2});
+        EXPECT_EQ(j.status, looping ? 3 : 1) << j.listing;
+        const std::size_t fail = j.listing.find("\n For orbital      1s \n");
+        ASSERT_NE(fail, std::string::npos) << j.listing;
+        EXPECT_NE(j.listing.rfind(" Too many steps for adjusting the energy", fail), std::string::npos);
+        const std::string after = j.listing.substr(fail);
+        EXPECT_EQ(after.find("Total CPU Time for hdikrv"), std::string::npos);
+        EXPECT_EQ(after.find(" ETOT (a.u.)"), std::string::npos);
+        EXPECT_EQ(j.energies().size(), 1u);  // ne1's table only
+        EXPECT_NE(after.find(" Results are written as record #  2 on unit  9"), std::string::npos);
+        EXPECT_EQ(after.find(" STOP bypassed in krvzoq, to enable looping") != std::string::npos, looping);
+        // The run's last record is its total energy: 0 for the failed level.
+        const std::string f09 = j.dir.read("sf.f09");
+        ASSERT_GE(f09.size(), 16u);
+        const std::string tail = f09.substr(f09.size() - 16);
+        EXPECT_EQ(tail, std::string("\x08\0\0\0", 4) + std::string(8, '\0') + std::string("\x08\0\0\0", 4));
+    }
 }
 
 TEST(ScfIterationJob, TwoConfigurationBerylliumConverges) {
