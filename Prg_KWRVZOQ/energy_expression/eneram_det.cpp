@@ -661,6 +661,27 @@ void release_builder_arrays() {
         if (unit > 0) fio::close(unit);
 }
 
+void allocate_work_lists(int norb) {
+    Mod_CofAng_t& ca = Mod_CofAng;
+    ca.max_oei = norb * (norb + 1) / 2;
+    allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
+    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+    if (run_options.nbreit > 0) {
+        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    }
+    allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
+}
+
+void allocate_pair_counts(int norb) {
+    cofang_build_t& cb = cofang_build;
+    const int nb = std::max(norb, 1);
+    allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
+    allocate_checked(cb.npair_mag, "npair_mag", nb, nb);
+    allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
+    allocate_checked(cb.npair_start, "npair_start", nb, nb);
+}
+
 void build_energy_expression(int npart) {
     double t_start = 0.0;
     CPUSECON(t_start);
@@ -686,19 +707,8 @@ void build_energy_expression(int npart) {
     fio::rewind(u.iscr_ret);
 
     const int norb = Mod_deforbit.norb;
-    ca.max_oei = norb * (norb + 1) / 2;
-    allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
-    if (run_options.nbreit > 0) {
-        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
-    }
-    allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
-    const int nb = std::max(norb, 1);
-    allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
-    allocate_checked(cb.npair_mag, "npair_mag", nb, nb);
-    allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
-    allocate_checked(cb.npair_start, "npair_start", nb, nb);
+    allocate_work_lists(norb);
+    allocate_pair_counts(norb);
     cb.nsum_coul = cb.nsum_oei = cb.nsum_mag = cb.nsum_ret = 0;
     cb.maxdet_level = 0;
 
