@@ -444,19 +444,13 @@ void ENERAM(int npart) {
             compact_and_sort();
             write_pair(r.i, r.j, [](int o) { return o; }, idebug);
         }
-        free_checked(ca.cofcoul_lab, "cofcoul_lab");
-        if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
-        if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
-        free_checked(ca.cofoei_lab, "cofoei_lab");
+        free_work_lists();
         for (int unit : {io_units.iscr_coul, io_units.iscr_mag, io_units.iscr_ret}) fio::flush(unit);
 
         CPUELAPS(true, false);
         ENERAM_STO();
         const double t = CPUELAPS(false, false);
-        free_checked(cb.npair_coul, "npair_coul");
-        free_checked(cb.npair_mag, "npair_mag");
-        free_checked(cb.npair_ret, "npair_ret");
-        free_checked(cb.npair_start, "npair_start");
+        free_pair_counts();
         energy_totals_lines(t);
         free_checked(cb.cfgpair_cls, "cfgpair_cls");
     } catch (const StateFailure&) {

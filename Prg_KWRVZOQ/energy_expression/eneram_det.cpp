@@ -682,11 +682,26 @@ void allocate_pair_counts(int norb) {
     allocate_checked(cb.npair_start, "npair_start", nb, nb);
 }
 
+void free_work_lists() {
+    Mod_CofAng_t& ca = Mod_CofAng;
+    free_checked(ca.cofcoul_lab, "cofcoul_lab");
+    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
+    free_checked(ca.cofoei_lab, "cofoei_lab");
+}
+
+void free_pair_counts() {
+    cofang_build_t& cb = cofang_build;
+    free_checked(cb.npair_coul, "npair_coul");
+    free_checked(cb.npair_mag, "npair_mag");
+    free_checked(cb.npair_ret, "npair_ret");
+    free_checked(cb.npair_start, "npair_start");
+}
+
 void build_energy_expression(int npart) {
     double t_start = 0.0;
     CPUSECON(t_start);
     cofang_build_t& cb = cofang_build;
-    Mod_CofAng_t& ca = Mod_CofAng;
     const IoUnits& u = io_units;
     cb.iscr_dcoul = u.iscr0 + 2;
     cb.iscr_dmag = u.iscr0 + 3;
@@ -751,17 +766,11 @@ void build_energy_expression(int npart) {
                    .str());
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::close(unit);
     for (int unit : {u.iscr_coul, u.iscr_mag, u.iscr_ret}) fio::flush(unit);
-    free_checked(ca.cofcoul_lab, "cofcoul_lab");
-    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
-    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
-    free_checked(ca.cofoei_lab, "cofoei_lab");
+    free_work_lists();
 
     CPUELAPS(true, false);
     ENERAM_STO();
-    free_checked(cb.npair_coul, "npair_coul");
-    free_checked(cb.npair_mag, "npair_mag");
-    free_checked(cb.npair_ret, "npair_ret");
-    free_checked(cb.npair_start, "npair_start");
+    free_pair_counts();
     energy_totals_lines(CPUELAPS(false, false));
 }
 
