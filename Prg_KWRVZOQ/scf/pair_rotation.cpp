@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kTrialAngle = 5.0e-3;
 constexpr double kLargestAngle = 0.1;
+constexpr double kRounding = 1.0e-13;  // relative rounding level of a level energy
+
 
 struct Orbital {
     int np = 0;
@@ -106,15 +108,18 @@ double ROTATE_PAIRS(double sc, double sb) {
         const double em = energy(ok);
         ok = ok && ok2;
         const double curv = ep + em - 2.0 * e0;
+        // Differences at the rounding level of the matrix say nothing (a pair whose rotation
+        // the list makes exactly redundant has a flat energy).
+        const double noise = kRounding * std::abs(e0);
         double t = 0.0;
-        if (ok && curv > 0.0)
+        if (ok && curv > noise)
             t = std::clamp(0.5 * kTrialAngle * (em - ep) / curv, -kLargestAngle, kLargestAngle);
         double et = e0;
         if (t != 0.0) {
             rotate(a, b, oa, ob, t);
             et = energy(ok);
         }
-        if (t == 0.0 || !ok || et >= e0) {
+        if (t == 0.0 || !ok || et >= e0 - noise) {
             rotate(a, b, oa, ob, 0.0);
             Mod_OrbStore.wfpq(a).np = oa.np;
             Mod_OrbStore.wfpq(b).np = ob.np;
