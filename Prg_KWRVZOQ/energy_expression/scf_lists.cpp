@@ -184,6 +184,15 @@ void read_int_line(int unit, int n, int w, int* out) {
     }
 }
 
+// One entry of a coefficient block: coefficient, tag, CSF pair, k and the four orbitals in the
+// current numbering.
+struct Entry {
+    double coef = 0.0;
+    char tag = ' ';
+    int ci = 0, cj = 0, k = 0;
+    int o[4] = {0, 0, 0, 0};
+};
+
 // Reading state of one block of a formatted file.
 struct BlockReader {
     const char* label_error;  // the non-fatal report of an unknown label
@@ -238,6 +247,20 @@ struct BlockReader {
         if (at_end != 0) read_failure();
         return v;
     }
+    // The leading fields of an entry: the coefficient, the tag (character tag_at of the label
+    // read with it), the CSF pair and k, then the four orbital labels.  False when the label
+    // reader stopped.
+    bool entry(int tag_at, Entry& t) {
+        t.coef = real();
+        t.tag = input_buffer.inplab[tag_at];
+        t.ci = integer();
+        t.cj = integer();
+        t.k = integer();
+        labels();
+        if (stop) return false;
+        std::copy(slots, slots + 4, t.o);
+        return true;
+    }
     // The closing record: one line whose first four characters are "end ".
     void closing(int unit) {
         if (!end_seen) {
@@ -250,19 +273,51 @@ struct BlockReader {
     }
 };
 
-// The closing record of an unformatted block: a record whose first byte is "e".
-void closing_unformatted(int unit) {
+// The closing record of a block: in a formatted file the "end" line, in an unformatted one a
+// record whose first byte is "e".
+void close_block(BlockReader& br, int unit, bool unf) {
+    if (!unf) {
+        br.closing(unit);
+        return;
+    }
     fio::RecordReader r(unit);
     if (r.read() != 0 || r.size() < 1) read_failure();
     if (r.i1() != 'e') read_failure();
 }
 
-cof_lab_rec read_coulomb_record(int unit) {
+// One fixed-size entry of an unformatted block.
+template <class Rec>
+Rec read_record(int unit) {
     fio::RecordReader r(unit);
-    cof_lab_rec e;
+    Rec e;
     if (r.read() != 0 || r.size() < sizeof(e)) read_failure();
     r.bytes(&e, sizeof(e));
     return e;
+}
+
+// The orbitals o1..o4 of an unformatted entry in the current numbering; one out of range is a
+// damaged record.
+template <class Rec>
+void current_slots(const Rec& e, int o[4]) {
+    const int raw[4] = {e.o1, e.o2, e.o3, e.o4};
+    for (int s = 0; s < 4; ++s) {
+        o[s] = current_orbital(raw[s]);
+        if (o[s] < 0 || o[s] > Mod_deforbit.norb) read_failure();
+    }
+}
+
+// One entry of a Coulomb or retardation block in either form (tag_at: see BlockReader::entry).
+// False when the label reader stopped.
+bool read_entry(BlockReader& br, int unit, bool unf, int tag_at, Entry& t) {
+    if (!unf) return br.entry(tag_at, t);
+    const cof_lab_rec e = read_record<cof_lab_rec>(unit);
+    t.coef = e.coef;
+    t.tag = e.tag;
+    t.ci = e.worda;
+    t.cj = e.wordb;
+    t.k = e.k;
+    current_slots(e, t.o);
+    return true;
 }
 
 void store_coulomb(int n, char tag, double coef, int ci, int cj, int k, const int o[4]) {
@@ -329,26 +384,11 @@ bool read_coulomb_block(int unit, bool unf) {
     BlockReader br{"Coulomb integrals: error for orbital labels in ascii file",
                    "Too many errors in reading Coulomb coefficients"};
     for (int n = 1; n <= nbint; ++n) {
-        if (unf) {
-            const cof_lab_rec e = read_coulomb_record(unit);
-            const int o[4] = {current_orbital(e.o1), current_orbital(e.o2), current_orbital(e.o3),
-                              current_orbital(e.o4)};
-            for (int s = 0; s < 4; ++s)
-                if (o[s] < 0 || o[s] > Mod_deforbit.norb) read_failure();
-            store_coulomb(n, e.tag, e.coef, e.worda, e.wordb, e.k, o);
-            continue;
-        }
-        const double coef = BlockReader::real();
-        const char tag = input_buffer.inplab[1];
-        const int ci = BlockReader::integer(), cj = BlockReader::integer(), k = BlockReader::integer();
-        br.labels();
-        if (br.stop) return false;
-        store_coulomb(n, tag, coef, ci, cj, k, br.slots);
+        Entry t;
+        if (!read_entry(br, unit, unf, 1, t)) return false;
+        store_coulomb(n, t.tag, t.coef, t.ci, t.cj, t.k, t.o);
     }
-    if (unf)
-        closing_unformatted(unit);
-    else
-        br.closing(unit);
+    close_block(br, unit, unf);
     return true;
 }
 
@@ -358,54 +398,35 @@ bool read_magnetic_block(int unit, bool unf) {
     BlockReader br{"Magnetic integrals: error for orbital labels in ascii file",
                    "Too many errors in reading Breit magnetic coefficients"};
     for (int n = 1; n <= nb; ++n) {
-        cofbreit_rec& e = Mod_CofAng.cofbreit(n);
-        int o[4] = {0, 0, 0, 0};
-        char tag = 'm';
-        double c1 = 0.0, c2 = 0.0;
-        int ci = 0, cj = 0, k = 0;
+        Entry t;
+        double c2 = 0.0;  // the second coefficient, after the labels
         if (unf) {
-            fio::RecordReader r(unit);
-            cofbreit_lab_rec x;
-            if (r.read() != 0 || r.size() < sizeof(x)) read_failure();
-            r.bytes(&x, sizeof(x));
-            tag = x.tag;
-            c1 = x.coef1;
+            const cofbreit_lab_rec x = read_record<cofbreit_lab_rec>(unit);
+            t.tag = x.tag;
+            t.coef = x.coef1;
             c2 = x.coef2;
-            ci = x.icsf;
-            cj = x.jcsf;
-            k = x.k;
-            const int raw[4] = {x.o1, x.o2, x.o3, x.o4};
-            for (int s = 0; s < 4; ++s) {
-                o[s] = current_orbital(raw[s]);
-                if (o[s] < 0 || o[s] > Mod_deforbit.norb) read_failure();
-            }
+            t.ci = x.icsf;
+            t.cj = x.jcsf;
+            t.k = x.k;
+            current_slots(x, t.o);
         } else {
-            c1 = BlockReader::real();
-            tag = input_buffer.inplab[3];
-            ci = BlockReader::integer();
-            cj = BlockReader::integer();
-            k = BlockReader::integer();
-            br.labels();
-            if (br.stop) return false;
-            std::copy(br.slots, br.slots + 4, o);
+            if (!br.entry(3, t)) return false;
             c2 = BlockReader::real();
         }
-        if (tag != 'm')
-            WR_ERL(true, true, " labsr", std::string(1, tag), " should be m when reading magnetic integrals");
-        e.coef1 = c1;
+        if (t.tag != 'm')
+            WR_ERL(true, true, " labsr", std::string(1, t.tag), " should be m when reading magnetic integrals");
+        cofbreit_rec& e = Mod_CofAng.cofbreit(n);
+        e.coef1 = t.coef;
         e.coef2 = c2;
-        e.icsf = static_cast<int16_t>(std::min(ci, cj));
-        e.jcsf = static_cast<int16_t>(std::max(ci, cj));
-        e.k = static_cast<int16_t>(k);
-        e.a = static_cast<int16_t>(o[0]);
-        e.b = static_cast<int16_t>(o[1]);
-        e.c = static_cast<int16_t>(o[2]);
-        e.d = static_cast<int16_t>(o[3]);
+        e.icsf = static_cast<int16_t>(std::min(t.ci, t.cj));
+        e.jcsf = static_cast<int16_t>(std::max(t.ci, t.cj));
+        e.k = static_cast<int16_t>(t.k);
+        e.a = static_cast<int16_t>(t.o[0]);
+        e.b = static_cast<int16_t>(t.o[1]);
+        e.c = static_cast<int16_t>(t.o[2]);
+        e.d = static_cast<int16_t>(t.o[3]);
     }
-    if (unf)
-        closing_unformatted(unit);
-    else
-        br.closing(unit);
+    close_block(br, unit, unf);
     return true;
 }
 
@@ -415,30 +436,13 @@ bool read_retardation_block(int unit, bool unf) {
     BlockReader br{"Retardation integrals: error for orbital labels in ascii file",
                    "Too many errors in reading Breit retardation coefficients"};
     for (int n = 1; n <= nb; ++n) {
-        if (unf) {
-            const cof_lab_rec e = read_coulomb_record(unit);
-            const int o[4] = {current_orbital(e.o1), current_orbital(e.o2), current_orbital(e.o3),
-                              current_orbital(e.o4)};
-            for (int s = 0; s < 4; ++s)
-                if (o[s] < 0 || o[s] > Mod_deforbit.norb) read_failure();
-            if (e.tag != 't')
-                WR_ERL(true, true, " labsr", std::string(1, e.tag), " should be t when reading retardation integrals");
-            store_slot_order(Mod_CofAng.cofret(n), e.coef, e.worda, e.wordb, e.k, o);
-            continue;
-        }
-        const double coef = BlockReader::real();
-        const char tag = input_buffer.inplab[3];
-        const int ci = BlockReader::integer(), cj = BlockReader::integer(), k = BlockReader::integer();
-        br.labels();
-        if (br.stop) return false;
-        if (tag != 't')
-            WR_ERL(true, true, " labsr", std::string(1, tag), " should be t when reading retardation integrals");
-        store_slot_order(Mod_CofAng.cofret(n), coef, ci, cj, k, br.slots);
+        Entry t;
+        if (!read_entry(br, unit, unf, 3, t)) return false;
+        if (t.tag != 't')
+            WR_ERL(true, true, " labsr", std::string(1, t.tag), " should be t when reading retardation integrals");
+        store_slot_order(Mod_CofAng.cofret(n), t.coef, t.ci, t.cj, t.k, t.o);
     }
-    if (unf)
-        closing_unformatted(unit);
-    else
-        br.closing(unit);
+    close_block(br, unit, unf);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Shared accumulation step of the exchange builders: target column += h * kernel * partner
-// function, on the grid over the partner's points and in the series from position m.
+// Shared parts of the exchange builders: the accumulation step (target column += h * kernel *
+// partner function, on the grid over the partner's points and in the series from position m),
+// the weights of a term and the walk over the summed extra entries of a coefficient list.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,12 +9,16 @@
 
 #include "Prg_GenUtils/reversed_products.h"
 #include "Prg_KWRVZOQ/modules/capacities.h"
+#include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
+#include "Prg_KWRVZOQ/modules/mod_scfpot.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
 
 namespace krv::scf_detail {
+
+constexpr double kTiny = 1.0e-40;  // a coefficient of at most this size adds no term
 
 // Read-only view of one stored orbital (the builders read the store in place).
 struct Orb {
@@ -33,6 +38,9 @@ inline Orb orb(int i) {
 }
 
 inline bool frozen(int i) { return scf_control.ifrozen(i) != 0; }
+inline bool frozen(int a, int b, int c, int d) {
+    return frozen(a) && frozen(b) && frozen(c) && frozen(d);
+}
 
 // Weight c / q_x of a term for orbital x, scaled by xscale when x's exchange scaling is on;
 // 0 for an empty orbital, whose equation gets no term.
@@ -52,12 +60,44 @@ inline void add_term(double* tgt, double* tser, double h, const double* kern, co
     for (int t = m < 1 ? 1 : m; t <= nser; ++t) tser[t - 1] += h * PC1111_S(kser, fser, t, m);
 }
 
-// to += from over the columns both hold: a Breit part's own store added into the total terms.
+// to += from over the columns both hold.
 inline void add_into(FArray<double, 2>& to, const FArray<double, 2>& from) {
     double* t = to.data();
     const double* f = from.data();
     const std::size_t n = std::min(to.size(), from.size());
     for (std::size_t i = 0; i < n; ++i) t[i] += f[i];
 }
+
+// A Breit part's own stores (grid and series terms of the P and Q equations) added into the
+// total terms.
+inline void add_part(const FArray<double, 2>& xp, const FArray<double, 2>& xq,
+                     const FArray<double, 2>& axp, const FArray<double, 2>& axq) {
+    Mod_ScfPot_t& s = Mod_ScfPot;
+    add_into(s.axps, axp);
+    add_into(s.axqs, axq);
+    add_into(s.xps, xp);
+    add_into(s.xqs, xq);
+}
+
+// Entries first..last of a list with the adjacent entries of one key summed: body(r, sum) once a
+// run of entries, r its first entry, sum the sum of coef over the run.
+template <class Rec, class SameKey, class Coef, class Body>
+void for_each_summed(const FArray<Rec, 1>& list, int first, int last, const SameKey& same_key,
+                     const Coef& coef, const Body& body) {
+    for (int e = first; e <= last;) {
+        const Rec& r = list(e);
+        double sum = coef(r);
+        int f = e + 1;
+        for (; f <= last && same_key(list(f), r); ++f) sum += coef(list(f));
+        e = f;
+        body(r, sum);
+    }
+}
+
+// The key of a two-electron entry: k and the four orbitals.
+inline bool same_integral(const cofcoul_rec& x, const cofcoul_rec& r) {
+    return x.k == r.k && x.o1 == r.o1 && x.o2 == r.o2 && x.o3 == r.o3 && x.o4 == r.o4;
+}
+inline double coefficient(const cofcoul_rec& r) { return r.coef; }
 
 }  // namespace krv::scf_detail

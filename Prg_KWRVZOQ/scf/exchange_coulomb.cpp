@@ -19,15 +19,9 @@
 
 namespace krv {
 
-using scf_detail::add_term;
-using scf_detail::frozen;
-using scf_detail::Orb;
-using scf_detail::orb;
-using scf_detail::weight;
+using namespace scf_detail;
 
 namespace {
-
-constexpr double kTiny = 1.0e-40;
 
 // Average exchange: g^k_ab Y^k_ab P_b / q_a into orbital a and the mirror term into b.
 void average_exchange(int norb, double xscale) {
@@ -85,20 +79,10 @@ void rk_side(int lo, int hi, int c, int d, int k, double coef, double xscale) {
 
 // Extra R^k entries; adjacent entries of one key are summed first.
 void extra_rk(double xscale) {
-    const FArray<cofcoul_rec, 1>& list = Mod_CofAng.cofcoul;
     const int first = cofang_counts.nb_fkgk + 1, last = cofang_counts.nb_twoel;
-    for (int e = first; e <= last;) {
-        const cofcoul_rec& r = list(e);
-        double sum = r.coef;
-        int f = e + 1;
-        for (; f <= last; ++f) {
-            const cofcoul_rec& n = list(f);
-            if (n.k != r.k || n.o1 != r.o1 || n.o2 != r.o2 || n.o3 != r.o3 || n.o4 != r.o4) break;
-            sum += n.coef;
-        }
-        e = f;
+    auto entry = [xscale](const cofcoul_rec& r, double sum) {
         const int a = r.o1, b = r.o2, c = r.o3, d = r.o4, k = r.k;
-        if ((frozen(a) && frozen(b) && frozen(c) && frozen(d)) || std::abs(sum) <= kTiny) continue;
+        if (frozen(a, b, c, d) || std::abs(sum) <= kTiny) return;
         const int lo = std::min(a, b), hi = std::max(a, b);
         const int lo2 = std::min(c, d), hi2 = std::max(c, d);
         const double first = lo == hi ? sum : 0.5 * sum;
@@ -106,11 +90,12 @@ void extra_rk(double xscale) {
             // Both densities of the integral are the same pair: its derivative is twice that of
             // one side, formed with the one Y^k.
             rk_side(lo, hi, lo2, hi2, k, 2.0 * first, xscale);
-            continue;
+            return;
         }
         rk_side(lo, hi, lo2, hi2, k, first, xscale);
         rk_side(lo2, hi2, lo, hi, k, lo2 == hi2 ? sum : 0.5 * sum, xscale);
-    }
+    };
+    for_each_summed(Mod_CofAng.cofcoul, first, last, same_integral, coefficient, entry);
 }
 
 // r times the alpha-scaled Dirac operator of the nucleus applied to orbital y, times -h, into
@@ -165,21 +150,19 @@ void one_electron_side(int x, int y, double h) {
 
 // Extra one-electron entries; adjacent entries of one orbital pair are summed first.
 void extra_one_electron(double xscale) {
-    const FArray<cofcoul_rec, 1>& list = Mod_CofAng.cofcoul;
     const int first = cofang_counts.nb_twoel + 1, last = cofang_counts.nbint;
     const double alpha = solver_state.alpha;
-    for (int e = first; e <= last;) {
-        const cofcoul_rec& r = list(e);
-        double sum = r.coef;
-        int f = e + 1;
-        for (; f <= last && list(f).o1 == r.o1 && list(f).o2 == r.o2; ++f) sum += list(f).coef;
-        e = f;
+    auto same_pair = [](const cofcoul_rec& x, const cofcoul_rec& r) {
+        return x.o1 == r.o1 && x.o2 == r.o2;
+    };
+    auto entry = [xscale, alpha](const cofcoul_rec& r, double sum) {
         const int a = r.o1, b = r.o2;
-        if ((frozen(a) && frozen(b)) || std::abs(sum) <= kTiny) continue;
+        if ((frozen(a) && frozen(b)) || std::abs(sum) <= kTiny) return;
         const double bw = sum / (2.0 * alpha);
         one_electron_side(a, b, weight(bw, a, xscale));
         one_electron_side(b, a, weight(bw, b, xscale));
-    }
+    };
+    for_each_summed(Mod_CofAng.cofcoul, first, last, same_pair, coefficient, entry);
 }
 
 }  // namespace

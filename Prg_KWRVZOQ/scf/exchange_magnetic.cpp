@@ -17,15 +17,9 @@
 
 namespace krv {
 
-using scf_detail::add_term;
-using scf_detail::frozen;
-using scf_detail::Orb;
-using scf_detail::orb;
-using scf_detail::weight;
+using namespace scf_detail;
 
 namespace {
-
-constexpr double kTiny = 1.0e-40;
 
 // Target column x of the P (pq = false) or Q (pq = true) equation += -h Y F(y), with Y in sp.
 void sub_term(bool q_eq, int x, double h, const Orb& oy, bool use_q, int ax, int k) {
@@ -93,22 +87,14 @@ void average_part(int norb, double xscale) {
 // Extra entries; adjacent entries of one key are summed first (with the retardation part
 // written with magnetic integrals when retardation is in the SCF).
 void extra_part(double xscale) {
-    const FArray<cofbreit_rec, 1>& list = Mod_CofAng.cofbreit;
-    const int last = cofang_counts.nbmag_st;
     const bool with_ret = run_options.lret_scf;
     auto coef = [with_ret](const cofbreit_rec& r) { return with_ret ? r.coef1 + r.coef2 : r.coef1; };
-    for (int e = 1; e <= last;) {
-        const cofbreit_rec& r = list(e);
-        double sum = coef(r);
-        int f = e + 1;
-        for (; f <= last; ++f) {
-            const cofbreit_rec& n = list(f);
-            if (n.k != r.k || n.a != r.a || n.b != r.b || n.c != r.c || n.d != r.d) break;
-            sum += coef(n);
-        }
-        e = f;
+    auto same_key = [](const cofbreit_rec& x, const cofbreit_rec& r) {
+        return x.k == r.k && x.a == r.a && x.b == r.b && x.c == r.c && x.d == r.d;
+    };
+    auto entry = [xscale](const cofbreit_rec& r, double sum) {
         const int a = r.a, b = r.b, c = r.c, d = r.d, k = r.k;
-        if (frozen(a) && frozen(b) && frozen(c) && frozen(d)) continue;
+        if (frozen(a, b, c, d)) return;
         const bool same = c == a && d == b;
         const double base = same ? sum : 0.5 * sum;
         const Orb oa = orb(a), ob = orb(b);
@@ -118,14 +104,15 @@ void extra_part(double xscale) {
             sub_term(false, a, ha, ob, true, oa.ak, k);
             sub_term(true, b, hb, oa, false, ob.ak, k);
         }
-        if (same) continue;
+        if (same) return;
         const Orb oc = orb(c), od = orb(d);
         const double hc = weight(base, c, xscale), hd = weight(base, d, xscale);
-        if (hc == 0.0 && hd == 0.0) continue;
+        if (hc == 0.0 && hd == 0.0) return;
         YZKRDF(a, b, k, 1);
         sub_term(false, c, hc, od, true, oc.ak, k);
         sub_term(true, d, hd, oc, false, od.ak, k);
-    }
+    };
+    for_each_summed(Mod_CofAng.cofbreit, 1, cofang_counts.nbmag_st, same_key, coef, entry);
 }
 
 }  // namespace
@@ -140,10 +127,7 @@ void POBKRV(double xscale_breit, int norb) {
     origin_series.regul_mag = scf_control.lmag_opt;
     average_part(norb, xscale_breit);
     if (Mod_CofAng.cofbreit.allocated()) extra_part(xscale_breit);
-    scf_detail::add_into(s.axps, s.axpsm);
-    scf_detail::add_into(s.axqs, s.axqsm);
-    scf_detail::add_into(s.xps, s.xpsm);
-    scf_detail::add_into(s.xqs, s.xqsm);
+    add_part(s.xpsm, s.xqsm, s.axpsm, s.axqsm);
     origin_series.regul_mag = false;
 }
 

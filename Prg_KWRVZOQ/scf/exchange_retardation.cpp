@@ -19,15 +19,10 @@
 
 namespace krv {
 
-using scf_detail::add_term;
-using scf_detail::frozen;
-using scf_detail::Orb;
-using scf_detail::orb;
-using scf_detail::weight;
+using namespace scf_detail;
 
 namespace {
 
-constexpr double kTiny = 1.0e-40;
 constexpr int kSlots = 4;  // (A, k+1), (A, k-1), (B, k-1), (B, k+1)
 enum Fn { kZ = 0, kT = 1, kY = 2 };
 
@@ -152,32 +147,21 @@ void average_part(int norb, double xscale) {
 }
 
 void extra_part(double xscale) {
-    const FArray<cofcoul_rec, 1>& list = Mod_CofAng.cofret;
-    const int last = cofang_counts.nb_cofret;
-    for (int e = 1; e <= last;) {
-        const cofcoul_rec& r = list(e);
-        double sum = r.coef;
-        int f = e + 1;
-        for (; f <= last; ++f) {
-            const cofcoul_rec& n = list(f);
-            if (n.k != r.k || n.o1 != r.o1 || n.o2 != r.o2 || n.o3 != r.o3 || n.o4 != r.o4) break;
-            sum += n.coef;
-        }
-        e = f;
+    auto entry = [xscale](const cofcoul_rec& r, double sum) {
         const int a = r.o1, b = r.o2, c = r.o3, d = r.o4, k = r.k;
-        if (frozen(a) && frozen(b) && frozen(c) && frozen(d)) continue;
+        if (frozen(a, b, c, d)) return;
         const double base = 0.5 * (2 * k + 3) * 0.5 * sum;
         const Orb oa = orb(a), ob = orb(b);
         const int ma = k + 2 + ob.ak - oa.ak, mb = k + 2 + oa.ak - ob.ak;
         const double ha = weight(base, a, xscale), hb = weight(base, b, xscale);
         if (c == a && d == b) {
-            if (ha == 0.0 && hb == 0.0) continue;
+            if (ha == 0.0 && hb == 0.0) return;
             slot_functions(4, c, d, k + 2, false, true, false);
             slot_functions(3, c, d, k, false, true, false);
             difference(4, 3, kY);
             sub_term(false, a, ha, 4, kY, ob, true, ma);
             sub_term(true, b, hb, 4, kY, oa, false, mb);
-            continue;
+            return;
         }
         if (ha != 0.0 || hb != 0.0) {
             slot_functions(4, c, d, k + 2, true, false, false);
@@ -188,14 +172,16 @@ void extra_part(double xscale) {
         }
         const Orb oc = orb(c), od = orb(d);
         const double hc = weight(base, c, xscale), hd = weight(base, d, xscale);
-        if (hc == 0.0 && hd == 0.0) continue;
+        if (hc == 0.0 && hd == 0.0) return;
         slot_functions(1, a, b, k + 2, false, false, true);
         slot_functions(2, a, b, k, false, false, true);
         difference(1, 2, kZ);
         const int ab = oa.ak + ob.ak + 2;
         sub_term(false, c, hc, 1, kZ, od, true, ab + od.ak - oc.ak);
         sub_term(true, d, hd, 1, kZ, oc, false, ab + oc.ak - od.ak);
-    }
+    };
+    for_each_summed(Mod_CofAng.cofret, 1, cofang_counts.nb_cofret, same_integral, coefficient,
+                    entry);
 }
 
 }  // namespace
@@ -242,10 +228,7 @@ void PORKRV(double xscale_breit, int norb) {
     PORKRV_ALOC(true);
     average_part(norb, xscale_breit);
     if (ca.cofret.allocated()) extra_part(xscale_breit);
-    scf_detail::add_into(s.axps, s.axpsr);
-    scf_detail::add_into(s.axqs, s.axqsr);
-    scf_detail::add_into(s.xps, s.xpsr);
-    scf_detail::add_into(s.xqs, s.xqsr);
+    add_part(s.xpsr, s.xqsr, s.axpsr, s.axqsr);
 }
 
 }  // namespace krv

@@ -292,7 +292,11 @@ void INISPL(const double* t, int n, int k) {
     }
 }
 
-void INTERP(const double* f, int nf, double& val, int l, int m) {
+namespace {
+
+// The degree-7 polynomial through eight grid values of f (times r(i) when times_r) at
+// xspl(m, l), by Neville's scheme on the stencil of INTERP.
+double neville8(const double* f, int nf, int l, int m, bool times_r) {
     Mod_defspline_t& S = Mod_defspline;
     const double* r = Mod_RadMesh.r.data() - 1;
     const int j = S.jspl(m, l);
@@ -303,31 +307,37 @@ void INTERP(const double* f, int nf, double& val, int l, int m) {
         S.interp_i0 = i0;
     }
     const double x = S.xspl(m, l);
-    // Neville's scheme on the eight stencil points.
     double pv[9];
-    for (int a = 1; a <= 8; ++a) pv[a] = f[i0 + a - 1];
+    for (int a = 1; a <= 8; ++a) pv[a] = times_r ? r[i0 + a] * f[i0 + a - 1] : f[i0 + a - 1];
     for (int len = 1; len <= 7; ++len)
         for (int a = 1; a + len <= 8; ++a) {
             const int b = a + len;
             pv[a] = ((x - r[i0 + b]) * pv[a] + (r[i0 + a] - x) * pv[a + 1]) * S.interp_rd(a, b);
         }
-    val = pv[1];
+    return pv[1];
+}
+
+}  // namespace
+
+void INTERP(const double* f, int nf, double& val, int l, int m) {
+    val = neville8(f, nf, l, m, false);
 }
 
 double VFSPL(int l, int m) {
     const Mod_defspline_t& S = Mod_defspline;
     const double x = S.xspl(m, l);
-    double va = 0.0;
+    double rv = 0.0;
     if (x < Mod_RadMesh.r(1)) {
-        // r v(r) = sum_j ser_v(j) r^(j-1), so v = sum_j ser_v(j) r^(j-2).
+        // r v(r) = sum_j ser_v(j) r^(j-1)
         const FArray<double, 1>& sv = origin_series.ser_v;
-        double s = 0.0;
-        for (int jj = nser; jj >= 1; --jj) s = s * x + sv(jj);
-        va = s / x;
+        for (int jj = nser; jj >= 1; --jj) rv = rv * x + sv(jj);
     } else {
-        INTERP(Mod_RadMesh.v.data(), grid_param.npts, va, l, m);
+        // r v rather than v: near a point nucleus v goes as 1/r, which a polynomial in r
+        // follows only to 43 h^8 relative (2e-9 on the default grid, the same in every
+        // eigenvalue of the box); r v is smooth there.
+        rv = neville8(Mod_RadMesh.v.data(), grid_param.npts, l, m, true);
     }
-    return va / solver_state.alpha;
+    return rv / x / solver_state.alpha;
 }
 
 void SETMAT(int n, int k, const double* t) {

@@ -17,19 +17,9 @@ using namespace solver_detail;
 
 namespace {
 
-constexpr int kMtpLow = 31;      // lowest matching point
-constexpr int kMtpMargin = 20;   // matching point at least this far below the last point
 constexpr int kInfMargin = 10;   // practical infinity at least this far above mtp
 constexpr double kInfBarrier = 2000.0;  // (v - eps) r^2 M at the practical infinity
 constexpr double kAinfDefault = 1.0e-8; // inward amplitude relative to the outward P(mtp)
-constexpr double kEndRule = 2.74e-10;   // end of the inner solution: |P| below this Pmax / M
-constexpr int kDefcorSweeps = 5;
-
-int clip_odd(int i, int hi) {
-    i = std::min(std::max(i, kMtpLow), hi);
-    if (i % 2 == 0) ++i;
-    return i;
-}
 
 // The highest point i of top..3 where test(i) holds (0 if none).  Blocks of points are tested
 // without a branch per point, so that the scan vectorises.
@@ -165,8 +155,8 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
     // are still in place (point mtp before the outward pass overwrites it, the others one step
     // ahead of the elimination, a margin beyond the end after the first sweep).
     auto source_integrals = [&](int i) {
-        epd[i - 1] = -hh * (P[i - 1] * drt[i - 1] + P[i] * drt[i]);
-        eqd[i - 1] = hh * (Q[i - 1] * drt[i - 1] + Q[i] * drt[i]);
+        epd[i - 1] = -trapezoid(P, drt, i, hh);
+        eqd[i - 1] = trapezoid(Q, drt, i, hh);
         epc[i - 1] = epd[i - 1];
         eqc[i - 1] = eqd[i - 1];
     };
@@ -180,46 +170,12 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
     const double pmax = outward(P, Q, Q, P, vv, r, drt, h, e, ser_p.data(), ser_q.data(), mtp, hist);
     qm = Q[mtp - 1];
 
-    // Trapezoidal scheme on [mtp, N] with P(mtp) fixed and Q_N = qinf P_N:
-    //   (1 + c_{i+1}) P_{i+1} - a_{i+1} Q_{i+1} = (1 - c_i) P_i + a_i Q_i + eqc(i)
-    //   (1 - c_{i+1}) Q_{i+1} + b_{i+1} P_{i+1} = (1 + c_i) Q_i - b_i P_i + epc(i)
-    // eliminated forward as P_i = B_i (X_i - D_i Q_i), X_i kept in P(i) and Y_i in Q(i).
-    solver_scratch_t& sc = solver_scratch;
-    sc.size_to(maxuse + 1);
-    double* BB = sc.B.data();
-    double* DD = sc.D.data();
-    double* WW = sc.W.data();
-    double* G = sc.g.data();
-    double* FF = sc.F.data();
-    double* EE = sc.E.data();
-    double* HH = sc.H.data();
-    int coef_hi = mtp - 1;  // coefficients formed on mtp..coef_hi
-    auto coefficients_to = [&](int n) {
-        while (coef_hi < n) {
-            const int k = ++coef_hi;
-            const double d = hh * drt[k - 1];
-            const double c = d * e.kappa / r[k - 1];
-            const double a = d * (Me - vv[k - 1]);
-            const double bb = d * (e.eps - vv[k - 1]);
-            double Bk = 1.0, Dk = 0.0;
-            if (k > mtp) {
-                const double Wp = WW[k - 2];
-                Bk = 1.0 / (1.0 + c - bb * Wp);
-                Dk = (c - 1.0) * Wp - a;
-            }
-            const double gk = 1.0 / (1.0 + c + bb * Bk * Dk);
-            BB[k - 1] = Bk;
-            DD[k - 1] = Dk;
-            G[k - 1] = gk;
-            const double Wk = ((c - 1.0) * Bk * Dk + a) * gk;
-            WW[k - 1] = Wk;
-            W[k - 1] = Wk;
-            // The recurrences folded so that each step of the forward and the backward pass
-            // depends on the previous one through a single multiply-add.
-            FF[k - 1] = Bk * (Wk * bb - c + 1.0);
-            EE[k - 1] = bb * Bk;
-            if (k > mtp) HH[k - 1] = (1.0 - c - bb * Bk * Dk) * G[k - 2];
-        }
+    // The trapezoidal scheme on [mtp, N] with c = kappa / r, a = M + eps - v, b = eps - v (each
+    // times h/2 drt).
+    TrapezoidScheme ts(maxuse + 1, mtp);
+    auto row = [&](int k) -> TrapezoidRow {
+        const double d = hh * drt[k - 1];
+        return {d * e.kappa / r[k - 1], d * (Me - vv[k - 1]), d * (e.eps - vv[k - 1])};
     };
 
     const double qinf = -std::sqrt(-e.eps * Me) / Me;
@@ -238,19 +194,14 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
         int i = mtp;
         const int ilim = fixed_end ? std::min(np, maxuse)
                                    : (sweep == 1 ? maxuse : std::min(maxuse, src_hi + 1));
-        coefficients_to(mtp);
+        ts.form_to(mtp, row);
         while (i < ilim) {
             if (sweep == 1 && src_hi < i + 1 && i + 1 < maxuse) {
                 source_integrals(i + 1);
                 src_hi = i + 1;
             }
-            coefficients_to(i + 1);
-            const double BX = BB[i - 1] * Xi;
-            Q[i - 1] = epc[i - 1] - EE[i - 1] * Xi;
-            const double Xn = (eqc[i - 1] - WW[i - 1] * epc[i - 1]) + FF[i - 1] * Xi;
-            P[i] = Xn;
-            const bool stop = !fixed_end && std::fabs(BX) + std::fabs(BB[i] * Xn) <= endtol;
-            Xi = Xn;
+            ts.form_to(i + 1, row);
+            const bool stop = ts.step(P, Q, i, Xi, epc[i - 1], eqc[i - 1], !fixed_end, endtol);
             ++i;
             if (stop) break;
         }
@@ -265,15 +216,7 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
                 src_hi = maxuse;
             }
         }
-        // Back substitution from N.
-        double Qk = qinf * Xi / (1.0 / BB[nend - 1] + qinf * DD[nend - 1]);
-        for (int k = nend; k > mtp; --k) {
-            const double Xk = P[k - 1];
-            P[k - 1] = BB[k - 1] * (Xk - DD[k - 1] * Qk);
-            Q[k - 1] = Qk;
-            Qk = HH[k - 1] * Qk + (EE[k - 1] * Xk - Q[k - 2]) * G[k - 2];
-        }
-        Q[mtp - 1] = Qk;
+        ts.back_substitute(P, Q, nend, Xi, qinf);
         P[mtp - 1] = pmtp;
         if (sweeps == 1) break;
 
@@ -286,16 +229,12 @@ void SDI3NM(FArray<double, 1>& p, FArray<double, 1>& q, FArray<double, 1>& ser_p
         const int lo = std::max(3, mtp);
         const int hi = std::min({maxuse - 3, std::max(nend + 2, ncor_hi), src_hi});
         ncor_hi = std::max(ncor_hi, nend + 2);
-        for (int k = lo; k <= hi; ++k) {
-            const double* Qm = Q + (k - 1);
-            const double* Pm = P + (k - 1);
-            epc[k - 1] = epd[k - 1] + (40.0 * (Qm[1] - Qm[0]) + 15.0 * (Qm[-1] - Qm[2]) +
-                                       (Qm[3] - Qm[-2])) / 120.0;
-            eqc[k - 1] = eqd[k - 1] + (40.0 * (Pm[1] - Pm[0]) + 15.0 * (Pm[-1] - Pm[2]) +
-                                       (Pm[3] - Pm[-2])) / 120.0;
-        }
+        add_corrections(epc + (lo - 1), eqc + (lo - 1), epd + (lo - 1), eqd + (lo - 1),
+                        P + (lo - 1), Q + (lo - 1), hi - lo + 1);
         Q[mtp - 1] = qin;
     }
+    // The elimination's W_i of the points it reached, for the callers.
+    std::copy(ts.W() + (mtp - 1), ts.W() + ts.formed_to(), W + (mtp - 1));
     np = nend % 2 == 0 ? nend - 1 : nend;
 }
 

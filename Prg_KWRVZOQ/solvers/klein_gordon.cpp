@@ -24,30 +24,14 @@ using namespace solver_detail;
 
 namespace {
 
-constexpr int kMtpLow = 31;
-constexpr int kMtpMargin = 20;
 constexpr int kInnerTable = 500;      // intervals of the inner-region tables
-constexpr double kEndRule = 2.74e-10; // end of the inner solution: |P| below this Pmax / M
-constexpr int kDefcorSweeps = 5;
-
-int clip_odd(int i, int hi) {
-    i = std::min(std::max(i, kMtpLow), hi);
-    if (i % 2 == 0) ++i;
-    return i;
-}
 
 // One predictor-corrector step of (P, Q) with dP/dr = Q, dQ/dr = W P.
 inline void kg_step(double* P, double* Q, int ii, int iprev, double gd, double w, History& h) {
-    const double* fp = h.fp;
-    const double* fq = h.fq;
-    const double pstar = P[iprev] + kPred1 * fp[0] + kPred2 * fp[1] + kPred3 * fp[2] +
-                         kPred4 * fp[3] + kPred5 * fp[4];
-    const double qstar = Q[iprev] + kPred1 * fq[0] + kPred2 * fq[1] + kPred3 * fq[2] +
-                         kPred4 * fq[3] + kPred5 * fq[4];
-    const double pn = P[iprev] + kCorr1 * fp[0] + kCorr2 * fp[1] + kCorr3 * fp[2] +
-                      kCorr4 * fp[3] + kCorr5 * fp[4] + kCorrNew * gd * qstar;
-    const double qn = Q[iprev] + kCorr1 * fq[0] + kCorr2 * fq[1] + kCorr3 * fq[2] +
-                      kCorr4 * fq[3] + kCorr5 * fq[4] + kCorrNew * gd * w * pstar;
+    const double pstar = predict(P[iprev], h.fp);
+    const double qstar = predict(Q[iprev], h.fq);
+    const double pn = correct(P[iprev], h.fp) + kCorrNew * gd * qstar;
+    const double qn = correct(Q[iprev], h.fq) + kCorrNew * gd * w * pstar;
     P[ii] = pn;
     Q[ii] = qn;
     h.push(gd * qn, gd * w * pn);
@@ -102,8 +86,8 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     const int ktab = std::min(npts - mtp, kInnerTable) - 1;
     for (int k = 1; k <= ktab; ++k) {
         const int i = mtp + k - 1;
-        epd[k - 1] = -hh * (P[i - 1] * drt[i - 1] + P[i] * drt[i]);
-        eqd[k - 1] = hh * (Q[i - 1] * drt[i - 1] + Q[i] * drt[i]);
+        epd[k - 1] = -trapezoid(P, drt, i, hh);
+        eqd[k - 1] = trapezoid(Q, drt, i, hh);
     }
     std::copy_n(epd, kInnerTable, epc);
     std::copy_n(eqd, kInnerTable, eqc);
@@ -160,41 +144,15 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
     }
     qm = Q[mtp - 1];
 
-    // Inner part: the trapezoidal scheme with c = 0, a = (h/2) drt, b = -(h/2) drt W, eliminated
-    // as P_i = B_i (X_i - D_i Q_i); the coefficients are shared by the sweeps.
-    solver_scratch_t& sc = solver_scratch;
-    sc.size_to(npts + 1);
-    double* BB = sc.B.data();
-    double* DD = sc.D.data();
-    double* WW = sc.W.data();
-    double* G = sc.g.data();
-    double* FF = sc.F.data();
-    double* EE = sc.E.data();
-    double* HH = sc.H.data();
-    const int ilast = std::min(npts, mtp + kInnerTable - 1);
-    int coef_hi = mtp - 1;  // coefficients formed on mtp..coef_hi
-    auto coefficients_to = [&](int n) {
-        while (coef_hi < n) {
-            const int k = ++coef_hi;
-            const double d = hh * drt[k - 1];
-            const double aa = d, bb = -d * wfun(k);
-            double Bk = 1.0, Dk = 0.0;
-            if (k > mtp) {
-                Bk = 1.0 / (1.0 - bb * WW[k - 2]);
-                Dk = -WW[k - 2] - aa;
-            }
-            const double gk = 1.0 / (1.0 + bb * Bk * Dk);
-            const double Wk = (-Bk * Dk + aa) * gk;
-            BB[k - 1] = Bk;
-            DD[k - 1] = Dk;
-            G[k - 1] = gk;
-            WW[k - 1] = Wk;
-            FF[k - 1] = Bk * (Wk * bb + 1.0);
-            EE[k - 1] = bb * Bk;
-            if (k > mtp) HH[k - 1] = (1.0 - bb * Bk * Dk) * G[k - 2];
-        }
+    // Inner part: the trapezoidal scheme with c = 0, a = (h/2) drt, b = -(h/2) drt W; the
+    // coefficients are shared by the sweeps.
+    TrapezoidScheme ts(npts + 1, mtp);
+    auto row = [&](int k) -> TrapezoidRow {
+        const double d = hh * drt[k - 1];
+        return {0.0, d, -d * wfun(k)};
     };
-    coefficients_to(mtp);
+    const int ilast = std::min(npts, mtp + kInnerTable - 1);
+    ts.form_to(mtp, row);
     const double lambda = std::sqrt(-eps * Me);
     const double qinf = -lambda;
     const double endtol = pmax * endfac;
@@ -210,26 +168,14 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
         double Xi = pmtp;
         int i = mtp;
         while (i < ilim) {
-            coefficients_to(i + 1);
+            ts.form_to(i + 1, row);
             const int k = i - mtp;  // table entry k + 1
-            const double BX = BB[i - 1] * Xi;
-            Q[i - 1] = epc[k] - EE[i - 1] * Xi;
-            const double Xn = (eqc[k] - WW[i - 1] * epc[k]) + FF[i - 1] * Xi;
-            P[i] = Xn;
-            const bool stop = !fixed_end && std::fabs(BX) + std::fabs(BB[i] * Xn) <= endtol;
-            Xi = Xn;
+            const bool stop = ts.step(P, Q, i, Xi, epc[k], eqc[k], !fixed_end, endtol);
             ++i;
             if (stop) break;
         }
         nend = i;
-        double Qk = qinf * Xi / (1.0 / BB[nend - 1] + qinf * DD[nend - 1]);
-        for (int k = nend; k > mtp; --k) {
-            const double Xk = P[k - 1];
-            P[k - 1] = BB[k - 1] * (Xk - DD[k - 1] * Qk);
-            Q[k - 1] = Qk;
-            Qk = HH[k - 1] * Qk + (EE[k - 1] * Xk - Q[k - 2]) * G[k - 2];
-        }
-        Q[mtp - 1] = Qk;
+        ts.back_substitute(P, Q, nend, Xi, qinf);
         P[mtp - 1] = pmtp;
         if (nclear > nend) {
             std::fill(P + nend, P + nclear, 0.0);
@@ -243,14 +189,7 @@ void SKG3NM(FArray<double, 1>& p, FArray<double, 1>& q, const FArray<double, 1>&
         // values (and those formed by an earlier, longer sweep are formed again).
         const int khi = std::min(kcor, std::max(nend + 2 - mtp + 1, ncor_hi));
         ncor_hi = std::max(ncor_hi, nend + 2 - mtp + 1);
-        for (int k = 1; k <= khi; ++k) {
-            const double* Qm = Q + (mtp + k - 2);
-            const double* Pm = P + (mtp + k - 2);
-            epc[k - 1] = epd[k - 1] + (40.0 * (Qm[1] - Qm[0]) + 15.0 * (Qm[-1] - Qm[2]) +
-                                       (Qm[3] - Qm[-2])) / 120.0;
-            eqc[k - 1] = eqd[k - 1] + (40.0 * (Pm[1] - Pm[0]) + 15.0 * (Pm[-1] - Pm[2]) +
-                                       (Pm[3] - Pm[-2])) / 120.0;
-        }
+        add_corrections(epc, eqc, epd, eqd, P + (mtp - 1), Q + (mtp - 1), khi);
         Q[mtp - 1] = qin;
     }
     np = nend % 2 == 0 ? nend - 1 : nend;
@@ -268,12 +207,7 @@ void kg_solve(bool bh, int n, int kappa, double& en, double gam, int& np_out, do
     const int npts = grid_param.npts;
     const double alpha = s.alpha;
     const double m = nucleus_param.redm_ex;
-    s.twomc = 2.0 * m / alpha;
-    s.gam = gam;
-    s.vkappa = kappa;
-    for (int i = 1; i <= npts; ++i) R.q(i) = R.v(i) / alpha;
-    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
-    if (Mod_TracErr.nerr != 0) return;
+    if (!start_solve(m, n, kappa, gam, en, npts)) return;
     const double e_restart = en;
     if (bh && s.nodes_req % 2 == 0) s.p0 = -s.p0;
     const double tol = bh ? s.tol_e : 0.01 * s.tol_e;
@@ -289,16 +223,9 @@ void kg_solve(bool bh, int n, int kappa, double& en, double gam, int& np_out, do
         double qm = 0.0;
         if (s.nodes_req != -1) {
             do {
-                s.mtp_mode = -s.mode_req;
-                s.mode_req = 0;
-                std::fill_n(P, npts, 0.0);
-                std::fill_n(Q, npts, 0.0);
-                S.ser_p.fill(0.0);
-                S.ser_q.fill(0.0);
                 std::fill_n(R.ep.data(), npts, 0.0);
                 std::fill_n(R.eq.data(), npts, 0.0);
-                if (!bound_energy(en)) return;
-                s.aener = alpha * en;
+                if (!start_node_pass(en, P, Q, npts)) return;
                 SKG3NM(R.p, R.q, R.v, S.ser_p, S.ser_q, S.ser_v, qm, np);
                 int flag = 0;
                 SATNOD(R.p, np, s.mtp, en, flag);

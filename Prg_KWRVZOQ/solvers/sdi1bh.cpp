@@ -27,15 +27,8 @@ void SDI1BH(int n, int kappa, int idiff, double& en, double gam, int& np) {
     Mod_TracErr.nerr = 0;
     double ainf = s.tol_e;  // first inward amplitude; rescaled by the matching anyway
 
-    const double m = particle_mass(idiff);
     const double alpha = s.alpha;
-    s.twomc = 2.0 * m / alpha;
-    s.gam = gam;
-    s.vkappa = kappa;
-
-    for (int i = 1; i <= npts; ++i) R.q(i) = R.v(i) / alpha;
-    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
-    if (Mod_TracErr.nerr != 0) return;
+    if (!start_solve(particle_mass(idiff), n, kappa, gam, en, npts)) return;
 
     s.p0 = 1.0;
     const double e_restart = en;
@@ -54,14 +47,7 @@ void SDI1BH(int n, int kappa, int idiff, double& en, double gam, int& np) {
         double pm = 0.0, qm = 0.0;
         if (s.nodes_req != -1) {
             do {
-                s.mtp_mode = -s.mode_req;
-                s.mode_req = 0;
-                std::fill_n(P, npts, 0.0);
-                std::fill_n(Q, npts, 0.0);
-                S.ser_p.fill(0.0);
-                S.ser_q.fill(0.0);
-                if (!bound_energy(en)) return;
-                s.aener = alpha * en;
+                if (!start_node_pass(en, P, Q, npts)) return;
                 SDI1NM(R.p, R.q, R.v, S.ser_p, S.ser_q, S.ser_v, pm, qm, ainf, np, s.nodes_req);
                 const double pin = P[s.mtp - 1];
                 P[s.mtp - 1] = pm;

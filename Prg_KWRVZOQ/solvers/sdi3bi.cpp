@@ -38,15 +38,9 @@ bool setup(Scf& c, double& en, double gam, double& p0, double& q0, int n, int ka
     Mod_RadMesh_t& R = Mod_RadMesh;
     origin_series_t& S = origin_series;
     const int maxuse = grid_param.maxuse;
-    const double m = particle_mass(idiff);
     const double alpha = s.alpha;
-    s.twomc = 2.0 * m / alpha;
-    s.gam = gam;
-    s.vkappa = kappa;
     c.gam = gam;
-    for (int i = 1; i <= maxuse; ++i) R.q(i) = R.v(i) / alpha;
-    SATPOT(R.q, m, en, n, kappa, s.imin_pot);
-    if (Mod_TracErr.nerr != 0) return false;
+    if (!start_solve(particle_mass(idiff), n, kappa, gam, en, maxuse)) return false;
     const double az = alpha * s.zsolv;
     const double ratio = kappa < 1 ? az / (kappa - gam) : (kappa + gam) / az;
     if (p0 < 0.0) p0 = -p0;

@@ -188,8 +188,9 @@ TEST_F(Basis, MatricesOfTheBox) {
                 EXPECT_NEAR(S.dmat(i, j), -dt[static_cast<std::size_t>((i - 1) + kN * (j - 1))], 1e-12 * dmax)
                     << i << " " << j;
             }
-            // V = -1/r: the potential matrix is -R1 up to the interpolation of v.
-            EXPECT_NEAR(S.vmat(i, j), -S.r1mat(i, j), 1e-7 * vmax) << i << " " << j;
+            // V = -1/r: the potential matrix is -R1 (r v = -1 interpolates exactly; v itself
+            // would leave 43 h^8 = 2e-9 relative).
+            EXPECT_NEAR(S.vmat(i, j), -S.r1mat(i, j), 1e-13 * vmax) << i << " " << j;
         }
     }
 

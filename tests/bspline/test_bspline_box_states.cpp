@@ -27,8 +27,8 @@ TEST_F(Spectrum, HydrogenLevelsWithoutSpuriousStates) {
         spectrum(lv.kappa);
         for (int m = 2; m <= 2 * kN; ++m) EXPECT_LE(ev(m - 1), ev(m));
         const double e = ev(kN + lv.m);
-        EXPECT_NEAR(e / lv.quoted - 1.0, 0.0, 3e-9);
-        EXPECT_NEAR(e / dirac_energy(lv.n, lv.kappa, 1.0) - 1.0, 0.0, 3e-9);
+        EXPECT_NEAR(e / lv.quoted - 1.0, 0.0, 1e-10);
+        EXPECT_NEAR(e / dirac_energy(lv.n, lv.kappa, 1.0) - 1.0, 0.0, 1e-10);
         // The negative-energy states lie below -2c^2.
         const double c = 1.0 / solver_state.alpha;
         EXPECT_LT(ev(kN), -2.0 * c * c);

@@ -152,7 +152,7 @@ TEST_F(Sdispl, SingleStateIsTheLowestSpectrumState) {
         const double en = solve(1, kappa < 0 ? 1 : 2, kappa, anorm);
         const Mod_defspline_t& S = Mod_defspline;
         EXPECT_EQ(en, S.spl_eig(kN + 1));
-        EXPECT_NEAR(en / dirac_energy(kappa < 0 ? 1 : 2, kappa, 1.0), 1.0, 3e-9);
+        EXPECT_NEAR(en / dirac_energy(kappa < 0 ? 1 : 2, kappa, 1.0), 1.0, 1e-10);
         for (int i = 1; i <= kN; ++i) {
             EXPECT_EQ(S.cpsol(i), S.spl_vec(i, kN + 1));
             EXPECT_EQ(S.cqsol(i), S.spl_vec(kN + i, kN + 1));
@@ -228,7 +228,7 @@ TEST_F(Sdispl, SingleStateWithNegativeStatesIncluded) {
     const double en = solve(1, 1, -1, anorm);
     EXPECT_EQ(Mod_defspline.ni, 1);
     EXPECT_EQ(en, Mod_defspline.spl_eig(kN + 1));
-    EXPECT_NEAR(en / dirac_energy(1, -1, 1.0), 1.0, 3e-9);
+    EXPECT_NEAR(en / dirac_energy(1, -1, 1.0), 1.0, 1e-10);
     EXPECT_NEAR(anorm, 1.0, 1e-7);
 }
 
@@ -412,7 +412,7 @@ TEST_F(Sdispl, WithoutSourcesTheBoxStateOfTheNodeCount) {
             SDISPL(en, g, p0, p0, cs.nq, cs.kappa, 1, anorm, kBox, kK, kN, 2);
             ASSERT_EQ(Mod_TracErr.nerr, 0);
             EXPECT_EQ(en, Mod_defspline.spl_eig(kN + cs.m));
-            EXPECT_NEAR(en / dirac_energy(cs.nq, cs.kappa, 1.0), 1.0, 3e-9);
+            EXPECT_NEAR(en / dirac_energy(cs.nq, cs.kappa, 1.0), 1.0, 3e-10);
             EXPECT_NEAR(anorm, 1.0, 1e-7);
             EXPECT_GT(p0 * BVALUE(knots(), Mod_defspline.cpsol.data(), kN, kK, Mod_RadMesh.r(5), 0), 0.0);
             EXPECT_EQ(Mod_ScfState.epslag(1), 0.0);
