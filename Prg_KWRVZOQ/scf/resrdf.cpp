@@ -11,6 +11,7 @@
 #include "Prg_GenUtils/trace.h"
 #include "Prg_KWRVZOQ/modules/capacities.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
+#include "Prg_KWRVZOQ/modules/mod_defspline.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
 #include "Prg_KWRVZOQ/modules/mod_radmesh.h"
@@ -19,6 +20,7 @@
 #include "Prg_KWRVZOQ/modules/physical_constants.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
+#include "Prg_KWRVZOQ/modules/spl_options.h"
 #include "Prg_KWRVZOQ/radial/one_electron.h"
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/scf/scf_listing.h"
@@ -103,6 +105,29 @@ void lagrange_multipliers() {
     }
 }
 
+// The B-spline solver's multipliers of each constraint pair, from the equations of both
+// orbitals: at a stationary solution the two agree.
+void spline_multipliers() {
+    const int norb = Mod_deforbit.norb;
+    const FArray<int, 2>& code = Mod_ScfState.lagcode;
+    const FArray<double, 2>& lam = Mod_defspline.epslag_spl;
+    keep_on_page(4);
+    WR_TITL(false);
+    fio::write_line(io_units.iout, "");
+    fio::write_line(io_units.iout, "");
+    fio::write_line(io_units.iout, "Comparison between off-diagonal Lagrange multipliers");
+    for (int i = 1; i <= norb; ++i)
+        for (int j = i + 1; j <= norb; ++j) {
+            if (code(i, j) != 5 && code(j, i) != 5) continue;
+            const double qq = Mod_OrbStore.wfpq(i).occup * Mod_OrbStore.wfpq(j).occup;
+            const std::string& li = Mod_deforbit.laborb_jj(i);
+            const std::string& lj = Mod_deforbit.laborb_jj(j);
+            WR_TITL(false);
+            fio::write_line(io_units.iout, fmt::X(2) + li + ";" + lj + fmt::PE(lam(i, j) * qq, 15, 7) +
+                                               " <=> " + fmt::PE(lam(j, i) * qq, 15, 7) + lj + ";" + li);
+        }
+}
+
 }  // namespace
 
 void RESRDF(int iodl, double& etot) {
@@ -183,6 +208,7 @@ void RESRDF(int iodl, double& etot) {
     }
     if (norb >= 2) OVERDF();
     if (norb >= 2 && iodl > 0) lagrange_multipliers();
+    if (spl_options.nspl_scf > 0) spline_multipliers();
 }
 
 }  // namespace krv

@@ -222,6 +222,20 @@ TEST(ScfIterationJob, SplineSolverAgreesWithTheGridSolver) {
             seen = true;
         }
         EXPECT_TRUE(seen);
+        // The spline solver's multipliers of the 1s-2s constraint from the two equations: a
+        // closed shell does not change under a rotation of the pair, and they agree.
+        const std::string cmp = j.after("Comparison between off-diagonal Lagrange multipliers");
+        if (row.tag == "nmp") {
+            EXPECT_EQ(cmp.find(";"), std::string::npos) << cmp;  // no constraint pair
+            continue;
+        }
+        ASSERT_EQ(cmp.substr(0, 19), "       1s ;     2s ") << cmp;
+        ASSERT_EQ(cmp.substr(34, 5), " <=> ") << cmp;
+        EXPECT_EQ(cmp.substr(54), "     2s ;     1s ");
+        const double l12 = std::strtod(cmp.substr(19, 15).c_str(), nullptr);
+        const double l21 = std::strtod(cmp.substr(39, 15).c_str(), nullptr);
+        EXPECT_LT(l12, 0.0);
+        EXPECT_NEAR(l21 / l12, 1.0, 1e-6);
     }
 }
 
@@ -233,6 +247,7 @@ TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
     const Job j("he", {he0(), he5});
     ASSERT_EQ(j.status, 0) << j.listing;
     EXPECT_FALSE(j.has("No solution was found"));
+    EXPECT_EQ(j.count("Comparison between off-diagonal Lagrange multipliers"), 1);  // no pairs
     const std::vector<double> e = j.energies();
     ASSERT_EQ(e.size(), 2u);
     EXPECT_NEAR(e[1], e[0], 1e-8 * std::abs(e[0]));
