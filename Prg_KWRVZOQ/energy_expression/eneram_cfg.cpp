@@ -406,8 +406,7 @@ void ENERAM(int npart) {
     allocate_pair_counts(norb);
     int idebug = 0;
     NameGuard guard("eneram", idebug);
-    const std::string f08 = fio::inquire_name(io_units.iba_fil);
-    try {
+    guard_energy_file(fio::inquire_name(io_units.iba_fil), [&] {
         energy_heading();
         allocate_checked(ca.iwk_tab, "iwk_tab", nb);
         const int ncls = std::max(Mod_ConfigParam.ncls_ls, 1);
@@ -453,14 +452,7 @@ void ENERAM(int npart) {
         free_pair_counts();
         energy_totals_lines(t);
         free_checked(cb.cfgpair_cls, "cfgpair_cls");
-    } catch (const StateFailure&) {
-        remove_energy_file(f08);
-        release_builder_arrays();
-        throw;
-    } catch (...) {
-        remove_energy_file(f08);
-        throw;
-    }
+    });
 }
 
 }  // namespace krv

@@ -616,10 +616,13 @@ void ENERAM_DET(int npart) {
     // The file is new (or scratch) in this run: a run that ends while it is being built or
     // written must not leave a partial file behind.
     const std::string f08 = fio::inquire_name(io_units.iba_fil);
+    guard_energy_file(f08, [npart] { build_energy_expression(npart); });
+}
+
+void guard_energy_file(const std::string& f08, const std::function<void()>& build) {
     try {
-        build_energy_expression(npart);
+        build();
     } catch (const StateFailure&) {
-        // Looping mode goes on with the next pass, which builds again.
         remove_energy_file(f08);
         release_builder_arrays();
         throw;

@@ -9,6 +9,7 @@
 // pair (i from the bra configuration, j <= i within one configuration), the coefficients of the
 // level energy beyond the configuration average on iscr_coul (F, G, R, then one-electron
 // entries), iscr_mag and iscr_ret.  ENERAM_STO writes the energy-expression file from those.
+#include <functional>
 #include <string>
 
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
@@ -25,6 +26,11 @@ void determinant_pairs(int d1_first, int nd1, int d2_first, int nd2);
 
 // Releases what an abandoned build left allocated or open (looping mode goes on to another pass).
 void release_builder_arrays();
+
+// Runs build.  A run that ends inside it leaves no partial energy-expression file behind (f08,
+// the file's name, for a unit already closed); a failed state (looping mode goes on with the
+// next pass, which builds again) also releases the builder's arrays.
+void guard_energy_file(const std::string& f08, const std::function<void()>& build);
 
 // The CSF-pair work lists of Mod_CofAng for norb orbitals (max_oei set; the Breit lists only when
 // Breit terms are built) and the orbital-pair counters of cofang_build, and their release.
