@@ -170,6 +170,26 @@ int occupied_electron_orbital(const FArray<std::string, 1>& laborb_inp,
     return found;
 }
 
+// The next label of an excitation record into lab; false at the end of the record.
+bool next_label(std::string& lab) {
+    int istat = 0, ierr = 0;
+    GET_LA(lab, istat, ierr);
+    if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
+    return istat != -1;
+}
+
+// A new electron orbital (n, l, dif) with this label at the end of the orbital table.
+void append_orbital(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur, int& norb,
+                    int n, int l, int dif, const std::string& lab) {
+    ++norb;
+    lsqn_rec r;
+    r.n = n;
+    r.l = l;
+    r.dif = dif;
+    lsqnur(norb) = r;
+    laborb_inp(norb) = lab;
+}
+
 }  // namespace
 
 void CFGREAD_ONE(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsqnur,
@@ -503,19 +523,15 @@ void CFGREAD_LSTBLD(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
     nborb_go = 0;
 
     std::string lborb_deb, lborb_fin;
-    int istat = 0, ierr = 0;
-    GET_LA(lborb_deb, istat, ierr);
-    if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
-    if (istat == -1) WR_ERM(true, true, "No initial orbital to start to build excitations");
+    if (!next_label(lborb_deb))
+        WR_ERM(true, true, "No initial orbital to start to build excitations");
     const int ideb =
         occupied_electron_orbital(laborb_inp, lsqnur, nref, ncore, lborb_deb, "lborb_deb", occ);
     const int n_deb = lsqnur(ideb).n;
     const int l_deb = lsqnur(ideb).l;
 
-    GET_LA(lborb_fin, istat, ierr);
-    if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
-    if (istat == -1) WR_ERM(true, true, "No orbital defined to build excitations");
-    int n_fin = 0, l_fin = 0, idif_fin = 0;
+    if (!next_label(lborb_fin)) WR_ERM(true, true, "No orbital defined to build excitations");
+    int n_fin = 0, l_fin = 0, idif_fin = 0, ierr = 0;
     GETQN_LS(lborb_fin, n_fin, l_fin, idif_fin, ierr);
     if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
     if (idif_fin == kDifExotic)
@@ -558,13 +574,7 @@ void CFGREAD_LSTBLD(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
                 continue;
             }
             if (norb + 1 > maxorb) WR_ERM(true, true, "Too many orbitals when adding empty orbitals");
-            ++norb;
-            lsqn_rec r;
-            r.n = n;
-            r.l = l;
-            r.dif = rdif;
-            lsqnur(norb) = r;
-            laborb_inp(norb) = lab;
+            append_orbital(laborb_inp, lsqnur, norb, n, l, rdif, lab);
             iorb_go(++nborb_go) = norb;
         }
     }
@@ -592,10 +602,7 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
 
     for (;;) {  // orbitals to excite from
         std::string lborb_wk;
-        int istat = 0, ierr = 0;
-        GET_LA(lborb_wk, istat, ierr);
-        if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
-        if (istat == -1) break;
+        if (!next_label(lborb_wk)) break;
         const int i =
             occupied_electron_orbital(laborb_inp, lsqnur, nref, ncore, lborb_wk, "lborb_wk", occ);
         if (listed(iorb_or, nborb_or, i))
@@ -608,10 +615,7 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
 
     for (;;) {  // correlation orbitals
         std::string lborb_wk;
-        int istat = 0, ierr = 0;
-        GET_LA(lborb_wk, istat, ierr);
-        if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
-        if (istat == -1) break;
+        if (!next_label(lborb_wk)) break;
         int i = find_label(laborb_inp, norb, lborb_wk);
         if (i > 0 && i <= nref && occ(i) > 0) {
             if (lsqnur(i).kind != 0)
@@ -629,19 +633,13 @@ void CFGREAD_LSTLST(FArray<std::string, 1>& laborb_inp, FArray<lsqn_rec, 1>& lsq
         } else {
             if (norb + 1 > maxorb)
                 WR_ERI(true, true, "norb", norb + 1, "Too many orbitals when adding correlation orbitals");
-            int n = 0, l = 0, idiff = 0;
+            int n = 0, l = 0, idiff = 0, ierr = 0;
             GETQN_LS(lborb_wk, n, l, idiff, ierr);
             if (ierr != 0) WR_ERM(true, true, "An error was found when building list of configuration");
             if (idiff != rdif)
                 WR_ERI(true, true, "idiff", idiff,
                        "Correlation orbital must have same %dif flag as occupied orbitals");
-            ++norb;
-            lsqn_rec r;
-            r.n = n;
-            r.l = l;
-            r.dif = rdif;
-            lsqnur(norb) = r;
-            laborb_inp(norb) = lborb_wk;
+            append_orbital(laborb_inp, lsqnur, norb, n, l, rdif, lborb_wk);
             i = norb;
         }
         if (listed(iorb_go, nborb_go, i))

@@ -403,10 +403,7 @@ void ENERAM(int npart) {
     Mod_CofAng_t& ca = Mod_CofAng;
     const int norb = Mod_deforbit.norb;
     const int nb = std::max(norb, 1);
-    allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
-    allocate_checked(cb.npair_mag, "npair_mag", nb, nb);
-    allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
-    allocate_checked(cb.npair_start, "npair_start", nb, nb);
+    allocate_pair_counts(norb);
     int idebug = 0;
     NameGuard guard("eneram", idebug);
     const std::string f08 = fio::inquire_name(io_units.iba_fil);
@@ -421,14 +418,7 @@ void ENERAM(int npart) {
             if (t >= 1 && t <= ncls) ca.cfgcls_wk(t) = std::max(ca.cfgcls_wk(t), rank_of(c));
             kmax = std::max(kmax, rank_of(c));
         }
-        ca.max_oei = norb * (norb + 1) / 2;
-        allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-        // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
-        if (run_options.nbreit > 0) {
-            allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-            allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
-        }
-        allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
+        allocate_work_lists(norb);
         fio::rewind(io_units.iscr_coul);
         fio::rewind(io_units.iscr_mag);
         fio::rewind(io_units.iscr_ret);
@@ -454,19 +444,13 @@ void ENERAM(int npart) {
             compact_and_sort();
             write_pair(r.i, r.j, [](int o) { return o; }, idebug);
         }
-        free_checked(ca.cofcoul_lab, "cofcoul_lab");
-        if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
-        if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
-        free_checked(ca.cofoei_lab, "cofoei_lab");
+        free_work_lists();
         for (int unit : {io_units.iscr_coul, io_units.iscr_mag, io_units.iscr_ret}) fio::flush(unit);
 
         CPUELAPS(true, false);
         ENERAM_STO();
         const double t = CPUELAPS(false, false);
-        free_checked(cb.npair_coul, "npair_coul");
-        free_checked(cb.npair_mag, "npair_mag");
-        free_checked(cb.npair_ret, "npair_ret");
-        free_checked(cb.npair_start, "npair_start");
+        free_pair_counts();
         energy_totals_lines(t);
         free_checked(cb.cfgpair_cls, "cfgpair_cls");
     } catch (const StateFailure&) {

@@ -661,11 +661,47 @@ void release_builder_arrays() {
         if (unit > 0) fio::close(unit);
 }
 
+void allocate_work_lists(int norb) {
+    Mod_CofAng_t& ca = Mod_CofAng;
+    ca.max_oei = norb * (norb + 1) / 2;
+    allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
+    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
+    if (run_options.nbreit > 0) {
+        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
+        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
+    }
+    allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
+}
+
+void allocate_pair_counts(int norb) {
+    cofang_build_t& cb = cofang_build;
+    const int nb = std::max(norb, 1);
+    allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
+    allocate_checked(cb.npair_mag, "npair_mag", nb, nb);
+    allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
+    allocate_checked(cb.npair_start, "npair_start", nb, nb);
+}
+
+void free_work_lists() {
+    Mod_CofAng_t& ca = Mod_CofAng;
+    free_checked(ca.cofcoul_lab, "cofcoul_lab");
+    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
+    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
+    free_checked(ca.cofoei_lab, "cofoei_lab");
+}
+
+void free_pair_counts() {
+    cofang_build_t& cb = cofang_build;
+    free_checked(cb.npair_coul, "npair_coul");
+    free_checked(cb.npair_mag, "npair_mag");
+    free_checked(cb.npair_ret, "npair_ret");
+    free_checked(cb.npair_start, "npair_start");
+}
+
 void build_energy_expression(int npart) {
     double t_start = 0.0;
     CPUSECON(t_start);
     cofang_build_t& cb = cofang_build;
-    Mod_CofAng_t& ca = Mod_CofAng;
     const IoUnits& u = io_units;
     cb.iscr_dcoul = u.iscr0 + 2;
     cb.iscr_dmag = u.iscr0 + 3;
@@ -686,19 +722,8 @@ void build_energy_expression(int npart) {
     fio::rewind(u.iscr_ret);
 
     const int norb = Mod_deforbit.norb;
-    ca.max_oei = norb * (norb + 1) / 2;
-    allocate_checked(ca.cofcoul_lab, "cofcoul_lab", max_coul);
-    // The Breit lists (11 MB) only when Breit terms are built: nothing adds to them otherwise.
-    if (run_options.nbreit > 0) {
-        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", max_breit);
-        allocate_checked(ca.cofret_lab, "cofret_lab", max_ret);
-    }
-    allocate_checked(ca.cofoei_lab, "cofoei_lab", std::max(ca.max_oei, 1));
-    const int nb = std::max(norb, 1);
-    allocate_checked(cb.npair_coul, "npair_coul", nb, nb);
-    allocate_checked(cb.npair_mag, "npair_mag", nb, nb);
-    allocate_checked(cb.npair_ret, "npair_ret", nb, nb);
-    allocate_checked(cb.npair_start, "npair_start", nb, nb);
+    allocate_work_lists(norb);
+    allocate_pair_counts(norb);
     cb.nsum_coul = cb.nsum_oei = cb.nsum_mag = cb.nsum_ret = 0;
     cb.maxdet_level = 0;
 
@@ -741,17 +766,11 @@ void build_energy_expression(int npart) {
                    .str());
     for (int unit : {u.iscr_det, cb.iscr_dcoul, cb.iscr_dmag, cb.iscr_dret}) fio::close(unit);
     for (int unit : {u.iscr_coul, u.iscr_mag, u.iscr_ret}) fio::flush(unit);
-    free_checked(ca.cofcoul_lab, "cofcoul_lab");
-    if (ca.cofbreit_lab.allocated()) free_checked(ca.cofbreit_lab, "cofbreit_lab");
-    if (ca.cofret_lab.allocated()) free_checked(ca.cofret_lab, "cofret_lab");
-    free_checked(ca.cofoei_lab, "cofoei_lab");
+    free_work_lists();
 
     CPUELAPS(true, false);
     ENERAM_STO();
-    free_checked(cb.npair_coul, "npair_coul");
-    free_checked(cb.npair_mag, "npair_mag");
-    free_checked(cb.npair_ret, "npair_ret");
-    free_checked(cb.npair_start, "npair_start");
+    free_pair_counts();
     energy_totals_lines(CPUELAPS(false, false));
 }
 

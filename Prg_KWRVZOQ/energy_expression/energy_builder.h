@@ -26,6 +26,13 @@ void determinant_pairs(int d1_first, int nd1, int d2_first, int nd2);
 // Releases what an abandoned build left allocated or open (looping mode goes on to another pass).
 void release_builder_arrays();
 
+// The CSF-pair work lists of Mod_CofAng for norb orbitals (max_oei set; the Breit lists only when
+// Breit terms are built) and the orbital-pair counters of cofang_build, and their release.
+void allocate_work_lists(int norb);
+void allocate_pair_counts(int norb);
+void free_work_lists();
+void free_pair_counts();
+
 // Writes (iwrite) or reads one record per list with a positive count: Coulomb and one-electron on
 // iscr_dcoul, magnetic on iscr_dmag, retardation on iscr_dret.
 void ENERAM_DWR(bool iwrite, int ncoul, cof_lab_rec* coul, int noei, cof_lab_rec* oei, int nmag,

@@ -199,6 +199,28 @@ void read_scratch(int unit, T& rec) {
     rd.bytes(&rec, sizeof(T));
 }
 
+// A Breit block: the n records of the scratch unit, ordered by orbital pair (per-pair counts
+// npair) and grouped within each pair, written by write(entry) through the list, which is
+// allocated for them and freed.
+template <class T, class Write>
+void write_pair_block(FArray<T, 1>& list, const char* name, int n, int unit,
+                      const FArray<int32_t, 2>& npair, Write write) {
+    if (n <= 0) return;
+    allocate_checked(list, name, n);
+    pair_ranges(npair, 0);
+    T* v = list.data();
+    fio::rewind(unit);
+    for (int i = 0; i < n; ++i) {
+        T rec;
+        read_scratch(unit, rec);
+        v[cofang_build.npair_start(rec.o1, rec.o2)++] = rec;
+    }
+    pair_ranges(npair, 0);
+    group_pairs(v, npair);
+    for (int i = 0; i < n; ++i) write(v[i]);
+    free_checked(list, name);
+}
+
 }  // namespace
 
 void install_energy_expression_stage() { set_energy_expression_builder(&ENERAM_DET); }
@@ -285,40 +307,12 @@ void write_energy_file() {
     cofang_counts.nbint = ncoul;
 
     // Magnetic block.
-    if (nM > 0) {
-        allocate_checked(ca.cofbreit_lab, "cofbreit_lab", nM);
-        pair_ranges(cb.npair_mag, 0);
-        cofbreit_lab_rec* v = ca.cofbreit_lab.data();
-        fio::rewind(u.iscr_mag);
-        for (int i = 0; i < nM; ++i) {
-            cofbreit_lab_rec rec;
-            read_scratch(u.iscr_mag, rec);
-            v[cb.npair_start(rec.o1, rec.o2)++] = rec;
-        }
-        pair_ranges(cb.npair_mag, 0);
-        group_pairs(v, cb.npair_mag);
-        for (int i = 0; i < nM; ++i) write_mag_entry(v[i]);
-        free_checked(ca.cofbreit_lab, "cofbreit_lab");
-    }
+    write_pair_block(ca.cofbreit_lab, "cofbreit_lab", nM, u.iscr_mag, cb.npair_mag, write_mag_entry);
     write_closing();
     fio::close(u.iscr_mag);
 
     // Retardation block.
-    if (nT > 0) {
-        allocate_checked(ca.cofret_lab, "cofret_lab", nT);
-        pair_ranges(cb.npair_ret, 0);
-        cof_lab_rec* v = ca.cofret_lab.data();
-        fio::rewind(u.iscr_ret);
-        for (int i = 0; i < nT; ++i) {
-            cof_lab_rec rec;
-            read_scratch(u.iscr_ret, rec);
-            v[cb.npair_start(rec.o1, rec.o2)++] = rec;
-        }
-        pair_ranges(cb.npair_ret, 0);
-        group_pairs(v, cb.npair_ret);
-        for (int i = 0; i < nT; ++i) write_coul_entry(v[i]);
-        free_checked(ca.cofret_lab, "cofret_lab");
-    }
+    write_pair_block(ca.cofret_lab, "cofret_lab", nT, u.iscr_ret, cb.npair_ret, write_coul_entry);
     write_closing();
     fio::flush(u.iba_fil);
     fio::close(u.iscr_ret);
