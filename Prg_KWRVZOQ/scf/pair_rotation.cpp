@@ -1,5 +1,6 @@
-// Rotations of the orbital pairs that single excitations connect, each to the angle where the
-// level's energy with re-optimised mixing coefficients is lowest.
+// Rotations of the orbital pairs that single excitations connect, and of the open-shell pairs
+// that the B-spline solver keeps orthogonal, each to the angle where the level's energy with
+// re-optimised mixing coefficients is lowest.
 #include "Prg_KWRVZOQ/scf/pair_rotation.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "Prg_KWRVZOQ/modules/mod_cofang.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
+#include "Prg_KWRVZOQ/modules/mod_scfstate.h"
 #include "Prg_KWRVZOQ/modules/run_options.h"
 #include "Prg_KWRVZOQ/modules/scf_control.h"
 
@@ -88,10 +90,27 @@ std::vector<std::pair<int, int>> single_excitation_pairs() {
     return pairs;
 }
 
-}  // namespace
+// Pairs a < b of varied orbitals that the B-spline solver keeps orthogonal (pair code 5) and
+// whose occupations differ: their energy changes with a rotation of the pair, which the
+// constraints leave free.
+std::vector<std::pair<int, int>> constraint_pairs() {
+    std::vector<std::pair<int, int>> pairs;
+    const int norb = Mod_deforbit.norb;
+    if (!Mod_ScfState.lagcode.allocated()) return pairs;
+    for (int a = 1; a <= norb; ++a)
+        for (int b = a + 1; b <= norb; ++b) {
+            if (Mod_ScfState.lagcode(a, b) != 5 && Mod_ScfState.lagcode(b, a) != 5) continue;
+            if (scf_control.ifrozen(a) != 0 || scf_control.ifrozen(b) != 0) continue;
+            const double qa = Mod_OrbStore.wfpq(a).occup, qb = Mod_OrbStore.wfpq(b).occup;
+            if (std::abs(qa - qb) <= scf_control.eps_lag * std::abs(qa + qb)) continue;
+            if (Mod_OrbStore.wfpq(a).gam != Mod_OrbStore.wfpq(b).gam) continue;
+            pairs.push_back({a, b});
+        }
+    return pairs;
+}
 
-double ROTATE_PAIRS(double sc, double sb) {
-    const std::vector<std::pair<int, int>> pairs = single_excitation_pairs();
+// Each pair in turn to the angle of lowest level energy; the largest angle applied.
+double rotate_to_minimum(const std::vector<std::pair<int, int>>& pairs, double sc, double sb) {
     if (pairs.empty()) return 0.0;
     const bool lmag = run_options.lmag_scf, lret = run_options.lret_scf;
     auto energy = [&](bool& ok) { return HDIDIA_ENERGY(sc, sb, lmag, lret, ok); };
@@ -129,6 +148,16 @@ double ROTATE_PAIRS(double sc, double sb) {
         largest = std::max(largest, std::abs(t));
     }
     return largest;
+}
+
+}  // namespace
+
+double ROTATE_PAIRS(double sc, double sb) {
+    return rotate_to_minimum(single_excitation_pairs(), sc, sb);
+}
+
+double ROTATE_CONSTRAINT_PAIRS(double sc, double sb) {
+    return rotate_to_minimum(constraint_pairs(), sc, sb);
 }
 
 }  // namespace krv

@@ -15,4 +15,9 @@ namespace krv {
 
 double ROTATE_PAIRS(double sc, double sb);
 
+// The same for the pairs of varied orbitals with unequal occupations that the B-spline solver
+// keeps orthogonal by constraints (pair code 5): the constraints leave the pair's rotation free,
+// the energy of an open shell depends on it.
+double ROTATE_CONSTRAINT_PAIRS(double sc, double sb);
+
 }  // namespace krv

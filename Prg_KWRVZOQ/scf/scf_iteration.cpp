@@ -586,6 +586,9 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
                 break;
             }
             if (next == Next::StepEnd) break;
+            // The spline solver's constraints keep a pair orthogonal at any angle; an open-shell
+            // pair is turned to the angle of lowest energy after each cycle.
+            ROTATE_CONSTRAINT_PAIRS(step.xscale_coul, step.xscale_breit);
             // E
             if (st.nit - nit_mix > n * nvar) {
                 if (s == scf_control.nbstep && !remixing) {

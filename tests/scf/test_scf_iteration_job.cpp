@@ -254,6 +254,29 @@ TEST(ScfIterationJob, SplineSolverWithoutExchangeTerms) {
     EXPECT_NEAR(e[1], -2.8618133, 2e-7);  // the Dirac-Fock value
 }
 
+// Li 1s2 2s: the energy of an open shell changes with a rotation of the 1s-2s pair, which the
+// orthogonality constraints of the spline solver leave free (left alone the SCF ended 3.3e-5
+// above the grid solvers with multipliers 1.5e-2 and 6.1e-3 for the pair).  Measured: 1e-11.
+TEST(ScfIterationJob, SplineSolverOpenShellPairTurnsToTheStationaryAngle) {
+    ScfCase l5 = li0("li5");
+    l5.four_n = "n\nn\ny\n1s 1 5 :\n2s 1 5 :\nend\nn";
+    const Job j("l5", {li0("li0"), l5});
+    ASSERT_EQ(j.status, 0) << j.listing;
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1] / e[0], 1.0, 1e-9);
+    // the two multipliers of the pair agree, and with the grid solvers' one
+    const std::string cmp = j.after("Comparison between off-diagonal Lagrange multipliers");
+    ASSERT_EQ(cmp.substr(34, 5), " <=> ") << cmp;
+    const double l12 = std::strtod(cmp.substr(19, 15).c_str(), nullptr);
+    const double l21 = std::strtod(cmp.substr(39, 15).c_str(), nullptr);
+    const std::string grid = j.after("Off-diagonal Lagrange multipliers");
+    ASSERT_EQ(grid.substr(0, 19), "       1s ;     2s ") << grid;
+    const double lg = std::strtod(grid.substr(19, 15).c_str(), nullptr);
+    EXPECT_NEAR(l21 / l12, 1.0, 1e-3);
+    EXPECT_NEAR(l12 / lg, 1.0, 1e-3);
+}
+
 // Z = 80, point nucleus (gam = 0.81 for s orbitals): below its first interior knot the spline
 // follows r^gam to 1e-4 only, and the grid points there take the origin series.  Hg^79+ 1s
 // against the closed-form Dirac energy, Hg^76+ 1s2 2s2 against the grid solvers (the spline
