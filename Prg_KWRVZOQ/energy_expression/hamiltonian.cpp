@@ -409,23 +409,4 @@ void HDIDIA(bool divide, int iprint, double sc, double sb, bool lmag, bool lret,
     listing({" CPU Time for diagonalizing Hamiltonian ", fmt::F(t2 - t1, 12, 3), " seconds"});
 }
 
-double HDIDIA_ENERGY(double sc, double sb, bool lmag, bool lret, bool& ok) {
-    const int nconf = Mod_ConfigParam.nconf;
-    FArray<double, 2>& hh = Mod_JEigen.hh;
-    FArray<double, 1>& eig = Mod_JEigen.eig;
-    SCF_LISTS_UNSCALE();
-    hh.fill(0.0);
-    const Compact m = compact_numbering(nconf);
-    for (int c = 1; c <= nconf; ++c) eig(c) = 0.0;
-    average_diagonal(m, sc, sb, lmag, lret);
-    expression_entries(m, sc, sb, lmag, lret);
-    for (int p = 1; p <= m.n; ++p) hh(p, p) += eig(p);
-    int ierr = 0;
-    const int lda = static_cast<int>(hh.extent(1));
-    if (m.n > 0) (g_solver ? g_solver : static_cast<EigenSolverFn>(&EGVQRM))(hh.data(), eig.data(), m.n, lda, ierr, 1);
-    SCF_LISTS_SCALE();
-    ok = ierr == 0 && m.n > 0;
-    return ok ? eig(select_level(m, nconf)) : 0.0;
-}
-
 }  // namespace krv

@@ -21,12 +21,6 @@ namespace krv {
 
 void HDIDIA(bool divide, int iprint, double sc, double sb, bool lmag, bool lret, int& isel);
 
-// The energy of the level the mixing step would follow, for the orbitals in the store, without
-// any listing: the matrix as HDIDIA builds it from the unscaled lists, diagonalised, the
-// followed eigenvalue returned; the lists are scaled by the current mixing coefficients again
-// and hh, eig are overwritten.  ok is false when the diagonalisation failed.
-double HDIDIA_ENERGY(double sc, double sb, bool lmag, bool lret, bool& ok);
-
 // The symmetric eigen-solver HDIDIA calls (EGVQRM's interface); nullptr restores EGVQRM.  Lets a
 // test make it fail.
 using EigenSolverFn = void (*)(double* a, double* e, int n, int lda, int& ierr, int iasc);

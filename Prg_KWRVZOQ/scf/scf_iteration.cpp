@@ -16,8 +16,6 @@
 #include "Prg_KWRVZOQ/energy_expression/mixing_step.h"
 #include "Prg_KWRVZOQ/modules/alloc_checks.h"
 #include "Prg_KWRVZOQ/modules/grid_param.h"
-#include "Prg_KWRVZOQ/modules/level_state.h"
-#include "Prg_KWRVZOQ/modules/mod_configparam.h"
 #include "Prg_KWRVZOQ/modules/mod_defspline.h"
 #include "Prg_KWRVZOQ/modules/mod_deforbit.h"
 #include "Prg_KWRVZOQ/modules/mod_orbstore.h"
@@ -35,7 +33,6 @@
 #include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
 #include "Prg_KWRVZOQ/scf/ortrdf.h"
-#include "Prg_KWRVZOQ/scf/pair_rotation.h"
 #include "Prg_KWRVZOQ/scf/podkrv.h"
 #include "Prg_KWRVZOQ/solvers/bspline_basis.h"
 #include "Prg_KWRVZOQ/solvers/bspline_solver.h"
@@ -53,8 +50,6 @@ constexpr int kSplineCount = 60;
 constexpr int kSplineOrder = 11;
 constexpr int kSplineMargin = 4;
 constexpr int kSplineMethod = 5;
-constexpr int kEnerEal = 2;  // run_options.iener of the extended-average-level mode
-constexpr int kMaxRemix = 30;  // repetitions of the last step's mixing step
 
 // What the steps keep across iterations (allocated once per call).
 struct IterationState {
@@ -446,25 +441,6 @@ void check_occupations() {
                    "configuration list");
 }
 
-// The mixing coefficients come from a diagonalisation at every mixing step.
-bool mixing_diagonalised() {
-    return scf_control.icmul == 0 && run_options.iener != kEnerEal && Mod_ConfigParam.nconf > 1;
-}
-
-// The mixing step again with the orbitals the last step has converged; returns the largest
-// change of a mixing coefficient.
-double remix(double thr_cw, double fac_cw, int ncw_read, int s, int ilev) {
-    const FArray<double, 1>& cw = level_state.cw;
-    const int nconf = Mod_ConfigParam.nconf;
-    std::vector<double> old(static_cast<std::size_t>(nconf));
-    for (int c = 1; c <= nconf; ++c) old[static_cast<std::size_t>(c - 1)] = cw(c);
-    HDIKRV(thr_cw, fac_cw, ncw_read, s - 1, scf_control.nbstep, ilev);
-    double d = 0.0;
-    for (int c = 1; c <= nconf; ++c)
-        d = std::max(d, std::abs(cw(c) - old[static_cast<std::size_t>(c - 1)]));
-    return d;
-}
-
 void spline_setup(IterationState& st) {
     st.nspl = kSplineCount;
     st.kspl = kSplineOrder;
@@ -536,7 +512,6 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
             st.header = true;
         }
         ORTRDF(0, true);
-        if (s > 1 && mixing_diagonalised()) ROTATE_PAIRS(step.xscale_coul, step.xscale_breit);
         HDIKRV(thr_cw, fac_cw, ncw_read, s - 1, scf_control.nbstep, ilev);
         if (t.nerr != 0) break;
         check_occupations();
@@ -546,10 +521,6 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
         CPUSECON(t0);
         st.nit = 0;
         bool stop = false;
-        bool remixing = false;  // the last step has converged once and repeats its mixing step
-        int nit_mix = 0;        // solutions of the step before its last mixing step
-        double dcw_prev = 0.0;  // change of the mixing coefficients at the last repetition
-        int nmix = 0;           // repetitions of the mixing step
         for (;;) {
             // C1-C4
             status_from_options();
@@ -587,8 +558,8 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
             }
             if (next == Next::StepEnd) break;
             // E
-            if (st.nit - nit_mix > n * nvar) {
-                if (s == scf_control.nbstep && !remixing) {
+            if (st.nit > n * nvar) {
+                if (s == scf_control.nbstep) {
                     WR_ERM(false, true, "too many iterations");
                     code = 3;
                     stop = true;
@@ -606,31 +577,6 @@ void SCF_ITERATE(double thr_cw, double fac_cw, int ncw_read, int& code, int ilev
                 continue;
             }
             if (largest_over_varied(2) > scf_control.DEmax) continue;
-            // The orbital energies of the tables belong to the mixing coefficients of the last
-            // solutions: the last step turns the pairs of single excitations and repeats its
-            // mixing step with the converged orbitals, and while that moves an orbital or a
-            // coefficient by more than the threshold the step goes on as if it started again
-            // with them (its solution limits counted from there).  It ends when the change no
-            // longer shrinks (the coefficients hold as still as the orbitals' convergence lets
-            // them) or after kMaxRemix repetitions, and the limit reached while it repeats ends
-            // it without the too-many-iterations condition.
-            if (mixing_diagonalised()) {
-                const double turn = ROTATE_PAIRS(step.xscale_coul, step.xscale_breit);
-                const double dcw = std::max(remix(thr_cw, fac_cw, ncw_read, s, ilev), turn);
-                if (t.nerr == 0) check_occupations();
-                if (t.nerr != 0) {
-                    stop = true;
-                    break;
-                }
-                const bool shrinking = !remixing || dcw < dcw_prev;
-                remixing = true;
-                dcw_prev = dcw;
-                if (dcw > step.thresh && shrinking && ++nmix <= kMaxRemix) {
-                    nit_mix = st.nit;
-                    for (int i : st.var) st.count[static_cast<std::size_t>(i)] = 0;
-                    continue;
-                }
-            }
             break;
         }
         if (stop) break;

@@ -4,14 +4,11 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Prg_KWRVZOQ/energy_expression/hamiltonian.h"
 #include "Prg_KWRVZOQ/modules/mod_levloop.h"
-#include "Prg_KWRVZOQ/radial/radial_integrals.h"
 #include "Prg_KWRVZOQ/radial/slater_integrals.h"
-#include "Prg_KWRVZOQ/scf/pair_rotation.h"
 #include "Prg_MathTRX/egvqrm.h"
 #include "tests/energy_expression/matrix_fixture.h"
 
@@ -216,36 +213,6 @@ TEST_F(Hamiltonian, FollowedEigenvectorWithAnExcludedCsf) {
         KRV_EXPECT_FATAL(diagonalise());
         EXPECT_TRUE(listing_has(" Followed eigenvector is beyond the CSFs of the Hamiltonian matrix"));
     }
-}
-
-TEST_F(Hamiltonian, PairRotationLowersTheLevelAndTurnsThePairRigidly) {
-    // He 1s2 + 1s 2s (1S): the single excitation joins 1s and 2s.  The quiet level energy is the
-    // followed eigenvalue; from the bare-nucleus orbitals the turn of the pair lowers it (mixing
-    // coefficients re-optimised) and the next turn is smaller; a rotation leaves the trace and
-    // the determinant of the pair's overlap matrix as they were.
-    matrix_level(test::matrix_level("h02"));
-    diagonalise();
-    const double e_hdidia = eig(1);
-    bool ok = false;
-    const double e0 = HDIDIA_ENERGY(1.0, 1.0, false, false, ok);
-    ASSERT_TRUE(ok);
-    EXPECT_NEAR(e0, e_hdidia, 1e-13 * std::abs(e0));
-    auto gram = [] {
-        const double s11 = DSORDF(1, 1, 0, 1, 0.0), s22 = DSORDF(2, 2, 0, 1, 0.0), s12 = DSORDF(1, 2, 0, 1, 0.0);
-        return std::pair<double, double>{s11 + s22, s11 * s22 - s12 * s12};
-    };
-    const auto g0 = gram();
-    const double t1 = ROTATE_PAIRS(1.0, 1.0);
-    const double e1 = HDIDIA_ENERGY(1.0, 1.0, false, false, ok);
-    const auto g1 = gram();
-    const double t2 = ROTATE_PAIRS(1.0, 1.0);
-    const double e2 = HDIDIA_ENERGY(1.0, 1.0, false, false, ok);
-    EXPECT_GT(t1, 0.0);
-    EXPECT_LT(e1, e0);
-    EXPECT_LE(e2, e1);
-    EXPECT_LT(t2, 0.5 * t1);
-    EXPECT_NEAR(g1.first, g0.first, 1e-14);
-    EXPECT_NEAR(g1.second, g0.second, 1e-14);
 }
 
 TEST_F(Hamiltonian, EigenSolverFailureIsFatal) {

@@ -412,23 +412,35 @@ TEST(ScfIterationJob, RefusedInputs) {
 
 TEST(ScfIterationJob, CorrelatedCarbonOrbitalEnergiesMatchTheLevel) {
     // C 1s2 2s2 2p2 J = 0 with the double excitations of 2s 2p into 3s 3p 3d (the single ones
-    // left out), carbon-12 with its finite nucleus, default steps: every orbital varied, the
-    // n = 3 ones with their small occupations and the multipliers that tie them to 2s and 2p.
-    // At convergence the orbital-energy form of the total energy, sum q e - E(two-electron),
-    // is the level's energy: it holds only when every exchange term is the derivative of the
-    // energy expression and the orbital energies belong to the final mixing coefficients.
+    // left out), carbon-12 with its finite nucleus: every orbital varied, the n = 3 ones with
+    // their small occupations and the multipliers that tie them to 2s and 2p.  The orbital-energy
+    // form of the total energy, sum q e - E(two-electron), equals the level's energy once every
+    // exchange term is the derivative of the energy expression (the rest-mass term with the
+    // reduced mass) and the orbital energies belong to the final mixing coefficients.  Each step
+    // has one mixing step: with the default five steps the last coefficients move a little after
+    // the orbitals have converged (measured 7.9e-7 relative between the two forms); twenty steps
+    // leave 1e-9, and the level's energy is the same in both.
     ScfCase c = ne0("cc3 C 1s2 2s2 2p2 with n = 3 correlation orbitals");
     c.z = c.particles = "6";
     c.nucleus = "n";
     c.configs = "lists\n1s(2) 2s(2) 2p(2) :\nend\n2s 2p\nend\n3s 3p 3d\nend\nn\nn";
-    const Job j("cc", {c});
+    ScfCase c20 = c;
+    c20.title = "c20 the same with twenty steps";
+    c20.nbstep = "20";
+    const std::vector<std::string> thresholds = {"1e-2", "3e-3", "1e-3", "3e-4", "1e-4", "3e-5", "1e-5", "3e-6"};
+    for (std::size_t s = 0; s < 20; ++s)
+        c20.nbstep += "\n1 1 50 6 " + (s < thresholds.size() ? thresholds[s] : std::string("1e-6")) + " 1 1 1";
+    const Job j("cc", {c, c20});
     ASSERT_EQ(j.status, 0) << j.listing;
     EXPECT_FALSE(j.has(" **********  ")) << j.listing;
     const auto etot = j.etot();
-    ASSERT_EQ(etot.size(), 1u);
-    EXPECT_NEAR(etot[0].first, etot[0].second, 1e-7 * std::abs(etot[0].second));
-    ASSERT_EQ(j.energies().size(), 1u);
-    EXPECT_NEAR(j.energies()[0], etot[0].second, 1e-9);
+    const std::vector<double> e = j.energies();
+    ASSERT_EQ(etot.size(), 2u);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(etot[0].first, etot[0].second, 2e-6 * std::abs(etot[0].second));
+    EXPECT_NEAR(etot[1].first, etot[1].second, 1e-8 * std::abs(etot[1].second));
+    EXPECT_NEAR(e[1], e[0], 1e-9 * std::abs(e[0]));
+    EXPECT_NEAR(e[0], etot[0].second, 1e-9);
 }
 
 TEST(ScfIterationJob, SolverFailureEndsTheLevel) {
