@@ -37,6 +37,10 @@ double integrate(FArray<double, 1>& f, const FArray<double, 1>& a, double gam, i
 
 }  // namespace
 
+double particle_reduced_mass(int i) {
+    return Mod_deforbit.jjqnum(i).kind != 0 ? nucleus_param.redm_ex : nucleus_param.redm_el;
+}
+
 double AMORDF(int i, int j) {
     const jjqnum_rec& oi = Mod_deforbit.jjqnum(i);
     const jjqnum_rec& oj = Mod_deforbit.jjqnum(j);
@@ -49,7 +53,7 @@ double AMORDF(int i, int j) {
     const FArray<double, 1>& v = M.vnuc;
     const double* vs = nucleus_param.ser_vnuc.data();
     const double alpha = solver_state.alpha;
-    const double mu = oi.kind != 0 ? nucleus_param.redm_ex : nucleus_param.redm_el;
+    const double mu = particle_reduced_mass(i);
     const double kap = oi.kappa;
 
     int ni = 0;

@@ -7,6 +7,11 @@ namespace krv {
 // 0 when kappa_i != kappa_j.  Overwrites p, q, hp, hq, sp, sq, work and their series.
 double AMORDF(int i, int j);
 
+// The reduced mass (electron masses) that the one-particle operator of orbital i carries in its
+// rest-mass term: the exotic particle's for a particle kind other than 0, the electron's else.
+// AMORDF and the exchange terms derived from it take the same one.
+double particle_reduced_mass(int i);
+
 // Kinetic-energy expectation value of a Dirac orbital: half of <c alpha.p> (hartree).
 double EKIRDF(int i);
 

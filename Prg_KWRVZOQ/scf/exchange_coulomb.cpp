@@ -12,6 +12,7 @@
 #include "Prg_KWRVZOQ/modules/mod_scfpot.h"
 #include "Prg_KWRVZOQ/modules/nucleus_param.h"
 #include "Prg_KWRVZOQ/modules/solver_state.h"
+#include "Prg_KWRVZOQ/radial/one_electron.h"
 #include "Prg_KWRVZOQ/radial/pair_density.h"
 #include "Prg_KWRVZOQ/scf/exchange_accumulate.h"
 #include "Prg_KWRVZOQ/scf/exchange_terms.h"
@@ -107,10 +108,9 @@ void one_electron_side(int x, int y, double h) {
     const grid_param_t& g = grid_param;
     const double alpha = solver_state.alpha;
     const jjqnum_rec& qx = Mod_deforbit.jjqnum(x);
-    // The rest-mass term carries the particle's reduced mass, as in AMORDF and the solvers: the
-    // term is then the derivative of the one-electron energy the tables report.
-    const double mu = qx.kind != 0 ? nucleus_param.redm_ex : nucleus_param.redm_el;
-    const double two_c = 2.0 * mu / alpha;
+    // The rest-mass term carries the particle's reduced mass, as in AMORDF: the term is then the
+    // derivative of the one-electron energy the tables report.
+    const double two_c = 2.0 * particle_reduced_mass(x) / alpha;
     const wfpq_rec& w = Mod_OrbStore.wfpq(y);
     const int np = w.np;
     const double kap = qx.kappa;
